@@ -21,8 +21,10 @@ if(NOT SHAPECALC_HARDENING OR WIN32)
 endif()
 
 include(CheckCXXSourceCompiles)
-set(packager_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE}}")
-set(packager_link "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${CMAKE_BUILD_TYPE}}")
+# The per-configuration variables are named in capitals: _RELEASE.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+set(packager_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+set(packager_link "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
 
 # Adds `flag` unless the packager's flags match `chosen`, and only where
 # the compiler takes it without a word.

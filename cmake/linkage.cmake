@@ -22,12 +22,22 @@ if(WIN32)
   set(SHAPECALC_LINKAGE static CACHE STRING "dynamic, static or static-pie" FORCE)
 endif()
 
-set(caller_link_flags "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${CMAKE_BUILD_TYPE}}")
+# The per-configuration variable is named in capitals: _RELEASE.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+set(caller_link_flags "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
+# Everything linked in, for the static mode and for the helper programs
+# that must run on a machine without their target's C library (the formula
+# digests of another architecture, the benchmark's static row).
+add_library(shapecalc_linkage_static INTERFACE)
+target_link_options(shapecalc_linkage_static INTERFACE -static)
+
 add_library(shapecalc_linkage INTERFACE)
 if(caller_link_flags MATCHES "(^| )-static(-pie)?( |$)")
   # The caller chose a static link; it needs nothing more.
-elseif(SHAPECALC_LINKAGE MATCHES "^static(-pie)?$")
-  target_link_options(shapecalc_linkage INTERFACE -${SHAPECALC_LINKAGE})
+elseif(SHAPECALC_LINKAGE STREQUAL "static")
+  target_link_libraries(shapecalc_linkage INTERFACE shapecalc_linkage_static)
+elseif(SHAPECALC_LINKAGE STREQUAL "static-pie")
+  target_link_options(shapecalc_linkage INTERFACE -static-pie)
 elseif(SHAPECALC_LINKAGE STREQUAL "dynamic")
   target_link_options(shapecalc_linkage INTERFACE -static-libstdc++ -static-libgcc)
 else()
