@@ -53,10 +53,11 @@ bool console::fill() {
     in_pos_ = in_end_ = 0;
   } else if (in_end_ == sizeof buf_.in) {
     // A look-ahead reached the end of a full buffer: its few unread bytes
-    // go to the front. They are fewer than the grammar's look-ahead and the
-    // buffer is far larger, so the two ranges cannot overlap.
+    // go to the front. memcpy needs the two ranges apart: the unread bytes
+    // are no more than a look-ahead, and they start further in than that.
     static_assert(sizeof buf_.in > 2 * number_grammar::kMaxLookahead);
     const std::size_t unread = in_end_ - in_pos_;
+    if (unread > number_grammar::kMaxLookahead) __builtin_trap();
     std::memcpy(buf_.in, buf_.in + in_pos_, unread);
     in_pos_ = 0;
     in_end_ = unread;
@@ -76,10 +77,11 @@ bool console::fill() {
       case platform::outcome::would_block:
         platform::wait_readable(fds_.in);
         continue;
-      case platform::outcome::end:
       case platform::outcome::failed:
-        // An input that cannot be read at all (closed, a directory) has
-        // no more words either.
+        read_error_ = t.error;
+        in_eof_ = true;
+        return false;
+      case platform::outcome::end:
         in_eof_ = true;
         return false;
     }
@@ -115,22 +117,34 @@ float console::read_dimension() {
   return number_grammar::scan_number(in).value;
 }
 
-void console::write_out(const char* data, std::size_t size) {
-  while (size > 0 && write_error_ == 0) {
-    const platform::transfer t = platform::write(fds_.out, data, size);
+namespace {
+
+// Writes all of `data` to `fd`, waiting while it would block. Returns 0, or
+// the error code of the write that failed.
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const platform::transfer t = platform::write(fd, data, size);
     switch (t.what) {
       case platform::outcome::done:
         data += t.bytes;
         size -= t.bytes;
         break;
       case platform::outcome::would_block:
-        platform::wait_writable(fds_.out);
+        platform::wait_writable(fd);
         break;
       case platform::outcome::end:
       case platform::outcome::failed:
-        write_error_ = t.error;
-        break;
+        return t.error;
     }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void console::write_out(const char* data, std::size_t size) {
+  if (write_error_ == 0 && read_error_ == 0) {
+    write_error_ = write_all(fds_.out, data, size);
   }
 }
 
@@ -153,21 +167,12 @@ void console::put(std::string_view bytes) {
 
 void console::write_text(std::string_view text) { put(text); }
 
-void console::write_message(std::string_view format, const word& w) {
-  // Found by hand, like the split below: one C library function fewer to
-  // bind at every start.
-  std::size_t at = 0;
-  while (at + 1 < format.size() &&
-         !(format[at] == '%' && format[at + 1] == 's')) {
-    ++at;
-  }
-  if (at + 1 >= format.size()) return put(format);
-  // Split by hand: substr() could throw, and merely linking the exception
-  // machinery costs every run a static constructor and a malloc.
-  put({format.data(), at});
+void console::write_quoted(std::string_view before, const word& w,
+                           std::string_view after) {
+  put(before);
   put(w.view());
   if (w.truncated) put("...");
-  put({format.data() + at + 2, format.size() - at - 2});
+  put(after);
 }
 
 void console::write_result(double value) {
@@ -177,17 +182,19 @@ void console::write_result(double value) {
 
 int console::finish(int status) {
   flush();
-  if (write_error_ == 0) return status;
+  // Output stops at a failed read, so a failed write came first.
+  const char* what = write_error_ != 0 ? "write" : "read";
+  const int error = write_error_ != 0 ? write_error_ : read_error_;
+  if (error == 0) return status;
   char message[256];
-  const int n =
-      std::snprintf(message, sizeof message, "shapecalc: write error: %s\n",
-                    platform::error_text(write_error_));
+  const int n = std::snprintf(message, sizeof message, "shapecalc: %s error: %s\n",
+                              what, platform::error_text(error));
   if (n > 0) {
     const std::size_t size = static_cast<std::size_t>(n) < sizeof message
                                  ? static_cast<std::size_t>(n)
                                  : sizeof message - 1;
     // Nothing more can be done if standard error fails too.
-    platform::write(fds_.err, message, size);
+    write_all(fds_.err, message, size);
   }
   return 2;
 }

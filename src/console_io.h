@@ -1,6 +1,6 @@
 // The console of one run: buffered reading of words and numbers from
 // standard input, buffered writing of prompts, messages and the result line
-// to standard output, and the report of a failed write.
+// to standard output, and the report of a failed read or write.
 //
 // Input and output go through fixed buffers straight over the descriptors;
 // nothing is allocated and no C++ stream is touched, so a run costs little
@@ -63,9 +63,10 @@ class console {
   console& operator=(const console&) = delete;
 
   void write_text(std::string_view text);
-  // Writes `format` with its one "%s" replaced by the bytes of `w`; a
-  // truncated word is followed by "...".
-  void write_message(std::string_view format, const word& w);
+  // Writes `before`, the bytes of `w`, then `after`; a truncated word is
+  // followed by "...".
+  void write_quoted(std::string_view before, const word& w,
+                    std::string_view after);
   void write_result(double value);
 
   // Skips white space and reads the word up to the next white space or the
@@ -75,8 +76,12 @@ class console {
   // number starts there, nothing is consumed and the value is NaN.
   float read_dimension();
 
+  // Input that cannot be read (as opposed to its end) reads as the end;
+  // from then on nothing more is written to standard output, and finish()
+  // reports it.
+
   // Flushes what is left. Returns `status`, or 2 after telling standard
-  // error why, if any write to standard output failed.
+  // error why, if reading standard input or writing standard output failed.
   int finish(int status);
 
  private:
@@ -91,6 +96,7 @@ class console {
 
   descriptors fds_;
   int write_error_ = 0;  // error code of the first failed write, or 0
+  int read_error_ = 0;   // error code of a failed read, or 0
   std::size_t in_pos_ = 0, in_end_ = 0, out_len_ = 0;
   bool in_eof_ = false;
   console_buffers& buf_;

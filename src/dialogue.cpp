@@ -15,7 +15,7 @@ int dialogue::run(console_io::console& io) {
 
   const shapes::shape* shape = shapes::find_shape(shape_word.view());
   if (shape == nullptr) {
-    io.write_message("Shape `%s` does not exist!\n", shape_word);
+    io.write_quoted("Shape `", shape_word, "` does not exist!\n");
     return io.finish(1);
   }
 
@@ -29,7 +29,7 @@ int dialogue::run(console_io::console& io) {
   const shapes::attribute* attribute =
       shapes::find_attribute(*shape, attribute_word.view());
   if (attribute == nullptr) {
-    io.write_message("Attribute `%s` does not exist!\n", attribute_word);
+    io.write_quoted("Attribute `", attribute_word, "` does not exist!\n");
     return io.finish(1);
   }
 

@@ -61,15 +61,24 @@ transfer read(int fd, void* data, std::size_t size) {
   return {outcome::failed, 0, static_cast<int>(c.error)};
 }
 
+// A pipe in non-blocking mode takes nothing while it is full; so does a
+// handle that will never take anything. Tried this often, a millisecond
+// apart (a second or more in all), a write that still takes nothing fails,
+// as a write of nothing does on POSIX.
+constexpr int kZeroWriteTries = 1000;
+
 transfer write(int fd, const void* data, std::size_t size) {
-  const call c = on_handle(fd, [&](HANDLE h, DWORD& n) {
-    return WriteFile(h, data, clamp(size), &n, nullptr);
-  });
-  // A pipe in non-blocking mode takes nothing while it is full.
-  if (c.ok)
-    return c.bytes > 0 ? transfer{outcome::done, c.bytes}
-                       : transfer{outcome::would_block};
-  return {outcome::failed, 0, static_cast<int>(c.error)};
+  for (int tries = 1;; ++tries) {
+    const call c = on_handle(fd, [&](HANDLE h, DWORD& n) {
+      return WriteFile(h, data, clamp(size), &n, nullptr);
+    });
+    if (!c.ok) return {outcome::failed, 0, static_cast<int>(c.error)};
+    if (c.bytes > 0) return {outcome::done, c.bytes};
+    if (tries == kZeroWriteTries) {
+      return {outcome::failed, 0, static_cast<int>(ERROR_WRITE_FAULT)};
+    }
+    Sleep(1);
+  }
 }
 
 // Anonymous pipes, files and consoles cannot be polled; a pipe in

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "console_io.h"
-#include "support.h"
+#include "dialogue_text.h"
+#include "files.h"
 
 namespace {
 
@@ -101,9 +102,9 @@ TEST(ConsoleWords, MessageQuotesTheWordAsRead) {
   fixture f("cir\0cle "s + std::string(300, 'q'));
   word w;
   f.io->read_word(w);
-  f.io->write_message("Shape `%s` does not exist!\n", w);
+  f.io->write_quoted("Shape `", w, "` does not exist!\n");
   f.io->read_word(w);
-  f.io->write_message("Attribute `%s` does not exist!\n", w);
+  f.io->write_quoted("Attribute `", w, "` does not exist!\n");
   EXPECT_EQ(f.io->finish(1), 1);
   EXPECT_EQ(support::contents(f.out),
             "Shape `cir\0cle` does not exist!\n"s + "Attribute `" +
@@ -136,15 +137,18 @@ TEST(ConsoleDimensions, FailedReadIsNaNAndConsumesNothing) {
 
 TEST(ConsoleDimensions, LookAheadWorksAcrossBufferRefills) {
   // Put each interesting spot right at the end of a pipe's load (64 KiB)
-  // and of the full input buffer (128 KiB).
-  for (std::size_t at : {65530, 65532, 65534, 65536, 65538, 131062, 131064,
-                         131066, 131068, 131070, 131072, 131074}) {
-    SCOPED_TRACE(at);
-    fixture f(std::string(at, ' ') + "-0x1.8p+1e+x infinity");
-    EXPECT_EQ(f.io->read_dimension(), -3.0f);
-    EXPECT_EQ(f.next_word(), "e+x");
-    EXPECT_EQ(f.io->read_dimension(), INFINITY);
-    EXPECT_EQ(f.next_word(), "");
+  // and of the full input buffer.
+  constexpr std::size_t kPipeLoad = 65536;
+  constexpr std::size_t kBuffer = sizeof(console_io::console_buffers::in);
+  for (std::size_t edge : {kPipeLoad, kBuffer}) {
+    for (std::size_t at = edge - 10; at <= edge + 2; at += 2) {
+      SCOPED_TRACE(at);
+      fixture f(std::string(at, ' ') + "-0x1.8p+1e+x infinity");
+      EXPECT_EQ(f.io->read_dimension(), -3.0f);
+      EXPECT_EQ(f.next_word(), "e+x");
+      EXPECT_EQ(f.io->read_dimension(), INFINITY);
+      EXPECT_EQ(f.next_word(), "");
+    }
   }
 }
 
@@ -236,7 +240,7 @@ TEST(ConsoleOutput, FailedWriteIsReportedOnce) {
     const int err = support::file_with("");
     const auto owned = make_console(in, out, err);
     console* io = &owned->io;
-    io->write_text("Enter what shape you want to calc: \n");
+    io->write_text(support::kShapeQ);
     word w;
     io->read_word(w);
     io->write_text(std::string(20'000, 'x'));

@@ -2,12 +2,14 @@
 // input in, standard output, standard error and the exit status out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "dialogue_text.h"
+#include "program.h"
 
 namespace {
 
@@ -113,24 +115,12 @@ TEST(Dialogue, IgnoresCommandLineArguments) {
   }
 }
 
-TEST(Dialogue, ClosedOrUnreadableStandardInputIsTheEndOfInput) {
-  const int in = support::file_with("circle area 2");
-  const int dir = open("/", O_RDONLY | O_DIRECTORY);
-  for (const support::result& r :
-       {run_with(in, {.close_in = true}), run_with(dir)}) {
-    EXPECT_EQ(r.out, kWords + "Shape `` does not exist!\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
-  }
-  close(in);
-  close(dir);
-}
-
 // The reason is the system's own text: exact here, and one line of
 // whatever the system says where the program runs on another (Wine).
-void expect_write_error(const std::string& err, const std::string& reason) {
-  const std::string prefix = "shapecalc: write error: ";
-  if (support::runs_natively()) {
+void expect_error(const std::string& err, const std::string& what,
+                  const std::string& reason) {
+  const std::string prefix = "shapecalc: " + what + " error: ";
+  if (!support::runs_windows_program()) {
     EXPECT_EQ(err, prefix + reason + "\n");
     return;
   }
@@ -139,19 +129,67 @@ void expect_write_error(const std::string& err, const std::string& reason) {
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
+// Input that cannot be read is not its end: it is reported, and nothing
+// more is written after the prompt that was waiting for it.
+TEST(Dialogue, UnreadableStandardInputIsExitStatusTwo) {
+  const int in = support::file_with("circle area 2");
+  const int dir = open("/", O_RDONLY | O_DIRECTORY);
+  struct unreadable {
+    const char* what;
+    support::result r;
+    const char* reason;
+  };
+  const unreadable cases[] = {
+      {"closed", run_with(in, {.close_in = true}), "Bad file descriptor"},
+      {"a directory", run_with(dir), "Is a directory"},
+  };
+  for (const unreadable& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.r.out, kShapeQ);
+    EXPECT_EQ(c.r.status, 2);
+    expect_error(c.r.err, "read", c.reason);
+  }
+  close(in);
+  close(dir);
+}
+
 TEST(Dialogue, FailedOutputIsExitStatusTwo) {
   const int in = support::file_with("circle area 2\n");
   const int full = open("/dev/full", O_WRONLY);
   support::result r = run_with(in, {.out_fd = full});
   EXPECT_EQ(r.status, 2);
-  expect_write_error(r.err, "No space left on device");
+  expect_error(r.err, "write", "No space left on device");
 
   lseek(in, 0, SEEK_SET);
   r = run_with(in, {.out_fd = full, .close_out = true});
   EXPECT_EQ(r.status, 2);
-  expect_write_error(r.err, "Bad file descriptor");
+  expect_error(r.err, "write", "Bad file descriptor");
   close(full);
   close(in);
+}
+
+// A reader that has gone: like any filter, shapecalc ends through SIGPIPE
+// without a word; started with SIGPIPE ignored, it reports the write error.
+// A Windows program has no signals and always reports it.
+TEST(Dialogue, WritingToAClosedPipe) {
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    close(out[0]);
+    const int in = support::file_with("circle area 2\n");
+    const support::result r =
+        run_with(in, {.out_fd = out[1], .ignore_sigpipe = ignored});
+    close(out[1]);
+    close(in);
+    if (ignored || support::runs_windows_program()) {
+      EXPECT_EQ(r.status, 2);
+      expect_error(r.err, "write", "Broken pipe");
+    } else {
+      EXPECT_EQ(r.status, 128 + SIGPIPE);
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }
 
 // Whoever starts us may leave a descriptor non-blocking. Input that
@@ -218,9 +256,8 @@ TEST(Dialogue, ShowsEachPromptBeforeWaitingForItsAnswer) {
   answer("cuboid\n");
   expect_shown(kAttrQ);
   answer("surface\n");
-  for (const char* q :
-       {"Enter width of the cuboid: \n", "Enter length of the cuboid: \n",
-        "Enter height of the cuboid: \n"}) {
+  for (const std::string& q : {support::kCuboidWidthQ, support::kCuboidLengthQ,
+                               support::kCuboidHeightQ}) {
     expect_shown(q);
     answer("2\n");
   }
