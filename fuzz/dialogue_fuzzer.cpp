@@ -12,7 +12,8 @@
 #include "console_io.h"
 #include "dialogue.h"
 #include "shapes.h"
-#include "support.h"
+#include "dialogue_text.h"
+#include "files.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check(rest.substr(0, text.size()) == text);
     rest.remove_prefix(text.size());
   };
-  expect("Enter what shape you want to calc: \n");
-  expect("Enter what attribute you want to calc: \n");
+  expect(support::kShapeQ);
+  expect(support::kAttrQ);
   const shapes::shape* shape = shapes::find_shape(words[0]);
   if (shape == nullptr) {
     check(status == 1);

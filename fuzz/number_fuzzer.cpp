@@ -10,17 +10,7 @@
 #include <string_view>
 
 #include "number_grammar.h"
-
-namespace {
-
-// strtof also reads "nan(chars)"; that form is not part of our grammar, so
-// the count of bytes taken is not compared after a "nan" followed by "(".
-bool nan_with_payload(std::string_view text, std::size_t consumed) {
-  return consumed >= 3 && consumed < text.size() && text[consumed] == '(' &&
-         (text[consumed - 1] | 0x20) == 'n';
-}
-
-}  // namespace
+#include "strtof_nan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
@@ -28,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // strtof stops at the first NUL; so does the grammar, as NUL is no part
   // of a number.
   const std::string_view view(text.c_str(), std::strlen(text.c_str()));
-  const number_grammar::number_parse ours = number_grammar::parse_number(view);
+  const number_grammar::number_scan ours = number_grammar::parse_number(view);
 
   char* end = nullptr;
   const float theirs = std::strtof(text.c_str(), &end);
@@ -38,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (their_count != 0) std::abort();
     return 0;
   }
-  if (nan_with_payload(view, ours.consumed)) {
+  if (support::nan_with_payload(view, ours.consumed)) {
     if (!std::isnan(theirs)) std::abort();
     return 0;
   }

@@ -26,12 +26,15 @@ class text_cursor {
 
 }  // namespace
 
-number_parse parse_number(std::string_view text) {
+static_assert(cursor<text_cursor>);
+
+number_scan parse_number(std::string_view text) {
   text_cursor in(text);
   while (byte_class::is_space(in.peek(0))) in.skip(1);
-  const number_scan scan = scan_number(in);
-  if (!scan.found) return {};
-  return {scan.value, in.position(), true};
+  const std::size_t space = in.position();
+  number_scan scan = scan_number(in);
+  if (scan.found) scan.consumed += space;
+  return scan;
 }
 
 }  // namespace number_grammar

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,16 +22,11 @@
 
 namespace number_grammar {
 
-// What reading a number found.
+// What reading a number found. When no number starts there, nothing was
+// taken: `found` is false, `consumed` 0 and the value NaN.
 struct number_scan {
   float value = std::numeric_limits<float>::quiet_NaN();
-  bool found = false;  // false: no number starts there and nothing was taken
-};
-
-// What scanning a text found; `consumed` counts leading white space too.
-struct number_parse {
-  float value = std::numeric_limits<float>::quiet_NaN();  // NaN if not found
-  std::size_t consumed = 0;
+  std::size_t consumed = 0;  // bytes taken, white space skipped before included
   bool found = false;
 };
 
@@ -38,7 +34,7 @@ struct number_parse {
 // space: an optional sign, then decimal digits with optional fraction and
 // exponent, "0x" hexadecimal digits with optional fraction and binary
 // exponent, or inf, infinity or nan in any case.
-number_parse parse_number(std::string_view text);
+number_scan parse_number(std::string_view text);
 
 // Everything the radix decides, in one place per radix.
 struct radix {
@@ -79,15 +75,10 @@ class significand {
  public:
   bool full() const { return count_ == R.kept_digits; }
 
+  // One more digit; only while not full(), past that a run is dropped.
   void add(char d, digit_place place) {
-    if (count_ == 0 && d == '0') {
-      if (place == digit_place::fraction) exponent_ -= R.digit_power;
-    } else if (count_ < R.kept_digits) {
-      digits_[count_++] = d;
-      if (place == digit_place::fraction) exponent_ -= R.digit_power;
-    } else {
-      drop({1, d != '0'}, place);
-    }
+    if (count_ != 0 || d != '0') digits_[count_++] = d;
+    if (place == digit_place::fraction) exponent_ -= R.digit_power;
   }
 
   // Digits past the kept ones only scale the value and set the sticky bit.
@@ -133,10 +124,35 @@ class significand {
 // decided by its last byte, eight ahead of the sign.
 inline constexpr std::size_t kMaxLookahead = 16;
 
-// A cursor is anything with peek(ahead) (a byte, or -1 at the end),
-// available() (the bytes at hand, empty only at the end) and skip(count).
+// What the grammar walks: peek(ahead) is the byte `ahead` places on (0 to
+// kMaxLookahead), or -1 past the end; available() is the bytes at hand,
+// empty only at the end; skip(count) moves on over bytes already seen.
+template <class C>
+concept cursor = requires(C& c, std::size_t n) {
+  { c.peek(n) } -> std::same_as<int>;
+  { c.available() } -> std::same_as<std::string_view>;
+  c.skip(n);
+};
 
-template <class Cursor>
+// A cursor that also counts what it skipped, for number_scan::consumed.
+template <cursor Inner>
+class counting_cursor {
+ public:
+  explicit counting_cursor(Inner& in) : in_(in) {}
+  int peek(std::size_t ahead) { return in_.peek(ahead); }
+  std::string_view available() { return in_.available(); }
+  void skip(std::size_t count) {
+    in_.skip(count);
+    skipped_ += count;
+  }
+  std::size_t skipped() const { return skipped_; }
+
+ private:
+  Inner& in_;
+  std::size_t skipped_ = 0;
+};
+
+template <cursor Cursor>
 bool matches_ignoring_case(Cursor& in, std::size_t at, const char* word) {
   for (; *word; ++word, ++at) {
     if (byte_class::to_lower(in.peek(at)) != *word) return false;
@@ -147,7 +163,7 @@ bool matches_ignoring_case(Cursor& in, std::size_t at, const char* word) {
 // Reads the decimal exponent digits that follow an exponent mark, if a
 // digit follows the mark and its optional sign; otherwise consumes nothing
 // and returns 0.
-template <class Cursor>
+template <cursor Cursor>
 std::int64_t scan_exponent(Cursor& in) {
   std::size_t ahead = 1;
   const int sign = in.peek(1);
@@ -164,7 +180,7 @@ std::int64_t scan_exponent(Cursor& in) {
 // Takes a run of digits into `s`, a buffer-full at a time; once `s` has all
 // the digits it keeps, the rest of the run is only measured. Returns the
 // byte after the run, or -1 at the end.
-template <const radix& R, class Cursor>
+template <const radix& R, cursor Cursor>
 int take_digits(Cursor& in, significand<R>& s, digit_place place) {
   for (;;) {
     const std::string_view ahead = in.available();
@@ -187,7 +203,7 @@ int take_digits(Cursor& in, significand<R>& s, digit_place place) {
 
 // Digits, an optional point and fraction, an optional exponent. The cursor
 // stands on a digit, or on a point followed by one.
-template <const radix& R, class Cursor>
+template <const radix& R, cursor Cursor>
 float scan_digits(Cursor& in, bool negative) {
   significand<R> s;
   int c = take_digits(in, s, digit_place::integer);
@@ -202,16 +218,15 @@ float scan_digits(Cursor& in, bool negative) {
 }
 
 // A digit of the radix, or a point followed by one, `at` bytes ahead.
-template <const radix& R, class Cursor>
+template <const radix& R, cursor Cursor>
 bool digits_start(Cursor& in, std::size_t at) {
   const int c = in.peek(at);
   return R.is_digit(c) || (c == '.' && R.is_digit(in.peek(at + 1)));
 }
 
-// The number at the cursor. Nothing is skipped unless a number is found,
-// so the caller's cursor still stands on the offending byte.
-template <class Cursor>
-number_scan scan_number(Cursor& in) {
+// The number at the cursor, as its value and whether one was found.
+template <cursor Cursor>
+number_scan scan_value(Cursor& in) {
   std::size_t at = 0;
   const int sign = in.peek(0);
   const bool negative = sign == '-';
@@ -221,25 +236,35 @@ number_scan scan_number(Cursor& in) {
     if (in.peek(at) == '0' && byte_class::to_lower(in.peek(at + 1)) == 'x' &&
         digits_start<kHexadecimal>(in, at + 2)) {
       in.skip(at + 2);
-      return {scan_digits<kHexadecimal>(in, negative), true};
+      return {.value = scan_digits<kHexadecimal>(in, negative), .found = true};
     }
     in.skip(at);
-    return {scan_digits<kDecimal>(in, negative), true};
+    return {.value = scan_digits<kDecimal>(in, negative), .found = true};
   }
   if (matches_ignoring_case(in, at, "inf")) {
     at += 3;
     if (matches_ignoring_case(in, at, "inity")) at += 5;
     in.skip(at);
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    return {negative ? -kInf : kInf, true};
+    return {.value = negative ? -kInf : kInf, .found = true};
   }
   if (matches_ignoring_case(in, at, "nan")) {
     in.skip(at + 3);
-    return {std::copysign(std::numeric_limits<float>::quiet_NaN(),
-                          negative ? -1.0f : 1.0f),
-            true};
+    return {.value = std::copysign(std::numeric_limits<float>::quiet_NaN(),
+                                   negative ? -1.0f : 1.0f),
+            .found = true};
   }
   return {};
+}
+
+// The number at the cursor. Nothing is skipped unless a number is found,
+// so the caller's cursor still stands on the offending byte.
+template <cursor Cursor>
+number_scan scan_number(Cursor& in) {
+  counting_cursor<Cursor> counted(in);
+  number_scan scan = scan_value(counted);
+  scan.consumed = counted.skipped();
+  return scan;
 }
 
 }  // namespace number_grammar

@@ -91,8 +91,8 @@ static_assert([] {
 }());
 
 // Byte-for-byte equality, by hand: string_view's == calls the C library's
-// memcmp, whose first use in a run costs a page fault and a symbol lookup
-// that are worth more than these few bytes.
+// memcmp, one more symbol that immediate binding resolves at every start,
+// for a compare of a few bytes.
 bool same_bytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -112,7 +112,7 @@ const shape* find_shape(std::string_view keyword) {
 
 double attribute::compute(const dimensions& d) const {
   [[maybe_unused]] const float_width::precision_scope scope;
-  return formula(d);
+  return formula_(d);
 }
 
 const attribute* find_attribute(const shape& s, std::string_view keyword) {

@@ -14,13 +14,23 @@ inline constexpr std::size_t kMaxDimensions = 3;
 // The dimensions of a shape, in the order they are asked for.
 using dimensions = float[kMaxDimensions];
 
-struct attribute {
+// A quantity of a shape. Its formula is reached only through compute(),
+// which holds the floating-point unit to the widths the formula is written
+// in while it runs.
+class attribute {
+ public:
+  using formula = double (*)(const dimensions& d);
+  constexpr attribute(std::string_view name, formula f)
+      : keyword(name), formula_(f) {}
+
   std::string_view keyword;
-  double (*formula)(const dimensions& d);
 
   // The quantity, widened to double for the result line, rounded exactly
   // as written on every machine.
   double compute(const dimensions& d) const;
+
+ private:
+  formula formula_;
 };
 
 struct shape {

@@ -92,6 +92,39 @@ TEST(ByteScan, DigitRunsAgreeOnLengthAndOnNonZeroDigits) {
   }
 }
 
+// A run that reaches the end of its range stops there, though the bytes
+// after the end are of the class scanned: a block scan must never look
+// past `n`, at any offset or length.
+TEST(ByteScan, RunsEndWhereTheRangeEnds) {
+  struct end_case {
+    const char* name;
+    unsigned char fill;
+    std::size_t (*scan)(const unsigned char*, std::size_t);
+  };
+  const end_case cases[] = {
+      {"space", ' ', byte_scan::space_run},
+      {"word", 'a', byte_scan::word_run},
+      {"digit", '7',
+       [](const unsigned char* p, std::size_t n) {
+         const byte_scan::digit_run run = byte_scan::decimal_run(p, n);
+         return run.nonzero == (run.length > 0) ? run.length : ~std::size_t{0};
+       }},
+      {"hex digit", 'f',
+       [](const unsigned char* p, std::size_t n) {
+         return byte_scan::hex_run(p, n).length;
+       }},
+  };
+  for (const end_case& c : cases) {
+    const std::vector<unsigned char> buffer(16 + kSpan + 32, c.fill);
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      for (std::size_t n = 0; n <= kSpan; ++n) {
+        ASSERT_EQ(c.scan(buffer.data() + offset, n), n)
+            << c.name << " at offset " << offset;
+      }
+    }
+  }
+}
+
 TEST(ByteScan, HexRunsTakeBothCases) {
   const std::string text = "09afAF0x";
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());

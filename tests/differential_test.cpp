@@ -13,19 +13,19 @@
 
 #include "console_io.h"
 #include "number_grammar.h"
+#include "strtof_nan.h"
 
 namespace {
 
 // Compares one text; returns false (and reports) on a difference.
 bool agrees_with_strtof(const std::string& text) {
-  const number_grammar::number_parse ours = number_grammar::parse_number(text);
+  const number_grammar::number_scan ours = number_grammar::parse_number(text);
   char* end = nullptr;
   const float theirs = std::strtof(text.c_str(), &end);
   const auto their_count = static_cast<std::size_t>(end - text.c_str());
   const std::size_t our_count = ours.found ? ours.consumed : 0;
-  // strtof also takes "nan(chars)", which is no part of the grammar.
   const bool nan_payload = ours.found && std::isnan(ours.value) &&
-                           our_count < text.size() && text[our_count] == '(';
+                           support::nan_with_payload(text, our_count);
   const bool same_value = std::isnan(theirs)
                               ? std::isnan(ours.value)
                               : std::bit_cast<std::uint32_t>(ours.value) ==

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "dialogue_text.h"
+#include "program.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ struct piece {
 };
 
 int file_of(const std::vector<piece>& pieces) {
-  const int fd = memfd_create("shapecalc-huge", 0);
+  const int fd = support::new_file();
   for (const piece& p : pieces) {
     const std::size_t per_chunk = p.times < 65536 ? p.times : 65536;
     std::string chunk;
@@ -105,7 +106,7 @@ int file_of(const std::vector<piece>& pieces) {
       const std::size_t n =
           (p.times - done < per_chunk ? p.times - done : per_chunk) *
           p.text.size();
-      if (write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) return -1;
+      if (!support::append(fd, {chunk.data(), n})) return -1;
     }
   }
   lseek(fd, 0, SEEK_SET);

@@ -23,7 +23,7 @@ struct number_case {
 };
 
 void expect_parses(const number_case& c) {
-  const number_grammar::number_parse r = parse_number(c.text);
+  const number_grammar::number_scan r = parse_number(c.text);
   SCOPED_TRACE("text: \"" + c.text.substr(0, 60) + "\"");
   if (c.consumed == kNone) {
     EXPECT_FALSE(r.found);
@@ -183,7 +183,7 @@ TEST(NumberReader, AgreesWithPublicTestVectors) {
       const std::uint32_t expected = static_cast<std::uint32_t>(
           std::stoul(line.substr(5, 8), nullptr, 16));
       const std::string text = line.substr(64);
-      const number_grammar::number_parse r = parse_number(text);
+      const number_grammar::number_scan r = parse_number(text);
       ++checked;
       if (r.found && r.consumed == text.size() &&
           std::bit_cast<std::uint32_t>(r.value) == expected) {

@@ -1,7 +1,5 @@
-// What the tests and the fuzzers share: anonymous files with given
-// contents, the expected result line, the white-space rule written
-// independently of the program's, and running the built shapecalc as a
-// script would.
+// Running the built shapecalc as a script would, from a driver built for
+// this machine.
 //
 // The program run is SHAPECALC_EXE, or the path in the environment variable
 // SHAPECALC_TEST_PROGRAM; SHAPECALC_TEST_LAUNCHER, when set, is a command
@@ -9,10 +7,9 @@
 // built for this machine tests a program built for another.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,62 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
+
 namespace support {
-
-// Tests hand the descriptors they open to children as 0, 1 and 2. Were the
-// test started with one of those closed, the first file it opened would
-// take that number and be overwritten in the child; so they are kept
-// occupied, by /dev/null, before any test runs.
-inline const bool kStandardDescriptorsOpen = [] {
-  for (int fd = 0; fd < 3; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);  // takes `fd`
-  }
-  return true;
-}();
-
-// The six white-space bytes that separate words: blank, \t \n \v \f \r.
-constexpr bool is_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
-// An anonymous file holding `bytes`, positioned at its start.
-inline int file_with(std::string_view bytes) {
-  const int fd = memfd_create("shapecalc-test", 0);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-// Everything in the file behind `fd`, from its start.
-inline std::string contents(int fd) {
-  std::string all;
-  char chunk[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = pread(fd, chunk, sizeof chunk, at);
-    if (n <= 0) break;
-    all.append(chunk, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return all;
-}
-
-#ifdef SHAPECALC_EXE  // drivers that run the built program
-
-// The prompts, as the program writes them.
-inline const std::string kShapeQ = "Enter what shape you want to calc: \n";
-inline const std::string kAttrQ = "Enter what attribute you want to calc: \n";
-inline const std::string kWords = kShapeQ + kAttrQ;
-inline const std::string kRadiusQ = "Enter radius of the circle: \n";
-inline const std::string kWidthQ = "Enter width of the square: \n";
-inline const std::string kCuboidQs =
-    "Enter width of the cuboid: \n"
-    "Enter length of the cuboid: \n"
-    "Enter height of the cuboid: \n";
 
 // The program under test and the words that start it.
 inline std::string program() {
@@ -99,6 +43,12 @@ inline std::vector<std::string> launcher() {
 // process (its memory, a terminal) is the program's own.
 inline bool runs_natively() { return launcher().empty(); }
 
+// True when the program is a Windows one (run under Wine): it has no
+// signals, and its error texts are Windows' own.
+inline bool runs_windows_program() {
+  return program().ends_with(".exe");
+}
+
 struct result {
   std::string out, err;
   int status = -1;
@@ -111,13 +61,16 @@ struct options {  // every field has a default
   bool close_in = false, close_out = false;
   // Start it through the measuring launcher, for its true peak memory.
   bool measure = false;
+  // Start it with SIGPIPE ignored, as some shells and services do.
+  bool ignore_sigpipe = false;
 };
 
-// Starts the program with the descriptors that `actions` arranges.
-// Returns the child, or -1.
+// Starts the program with the descriptors that `actions` arranges, and
+// SIGPIPE at its default action, or ignored. Returns the child, or -1.
 inline pid_t spawn(const posix_spawn_file_actions_t& actions,
                    const std::vector<std::string>& args = {},
-                   const std::vector<std::string>& before = {}) {
+                   const std::vector<std::string>& before = {},
+                   bool ignore_sigpipe = false) {
   std::vector<std::string> words = before;
   const std::vector<std::string> l = launcher();
   words.insert(words.end(), l.begin(), l.end());
@@ -127,11 +80,26 @@ inline pid_t spawn(const posix_spawn_file_actions_t& actions,
   argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // An ignored signal stays ignored across exec; one at its default is
+  // set so explicitly, whatever the test runner was given.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  void (*before_spawn)(int) = SIG_DFL;
+  if (ignore_sigpipe) {
+    before_spawn = signal(SIGPIPE, SIG_IGN);
+  } else {
+    posix_spawnattr_setsigdefault(&attr, &pipe_signal);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  }
   pid_t pid;
-  return posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
-                 0
-             ? pid
-             : -1;
+  const int failed =
+      posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  if (ignore_sigpipe) signal(SIGPIPE, before_spawn);
+  posix_spawnattr_destroy(&attr);
+  return failed == 0 ? pid : -1;
 }
 
 // The exit status of a child, or 128 + the signal that ended it.
@@ -184,7 +152,7 @@ inline result run_with(int in_fd, const options& o = {}) {
   std::vector<std::string> before;
   if (o.measure) before = {SHAPECALC_MEASURE_RUN, report};
   result r;
-  r.status = wait_status(spawn(actions, o.args, before));
+  r.status = wait_status(spawn(actions, o.args, before, o.ignore_sigpipe));
   posix_spawn_file_actions_destroy(&actions);
   if (o.out_fd < 0) {
     r.out = contents(out);
@@ -214,7 +182,5 @@ inline result run(const std::string& input,
   close(in);
   return r;
 }
-
-#endif  // SHAPECALC_EXE
 
 }  // namespace support
