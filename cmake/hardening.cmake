@@ -16,7 +16,7 @@ endif()
 option(SHAPECALC_HARDENING "Build with the distribution's hardening flags"
   ${hardening_default})
 add_library(shapecalc_hardening INTERFACE)
-if(NOT SHAPECALC_HARDENING OR WIN32)
+if(NOT SHAPECALC_HARDENING OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   return()
 endif()
 
