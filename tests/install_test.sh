@@ -28,8 +28,13 @@ for f in "${installed[@]}"; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 check_run "$prefix/bin/shapecalc"
+cmake --build "$build" --target uninstall >/dev/null
+left=$(cd "$prefix" && find . -mindepth 1 -path ./share/man -prune -o -print | sort | tr '\n' ' ')
+[ "$left" = "./bin ./share ./share/doc " ] || { echo "uninstall left: $left"; exit 1; }
 
-# Packaging in the same build must not change what uninstall removes.
+# Packaging in the same build must not change what uninstall removes, and
+# a file of the user's keeps its folder.
+cmake --install "$build" --prefix "$prefix" >/dev/null
 (cd "$build" && cpack -G DEB -B "$scratch/pkg" >/dev/null)
 deb=$(ls "$scratch"/pkg/*.deb)
 echo "a file of the user's" >"$prefix/share/doc/shapecalc/notes"
