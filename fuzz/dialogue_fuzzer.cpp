@@ -11,9 +11,9 @@
 
 #include "console_io.h"
 #include "dialogue.h"
-#include "shapes.h"
 #include "dialogue_text.h"
 #include "files.h"
+#include "shapes.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // made of, so where SSE2 is there (every x86-64) a run is measured sixteen
 // bytes at a time: a whole run of shapecalc over 200 MiB of white space
 // takes 0.09 s so against 0.14 s a byte at a time, over a 50 MiB number
-// 0.01 s against 0.07 s, over a 100 MiB word 0.01 s against 0.06 s. The portable scans are always compiled: they serve every
-// other machine, the tails of the block scans, and the tests that hold the
-// two to the same answers.
+// 0.01 s against 0.07 s, over a 100 MiB word 0.01 s against 0.06 s. The
+// portable scans are always compiled: they serve every other machine, the tails
+// of the block scans, and the tests that hold the two to the same answers.
 #pragma once
 
 #include <cstddef>

@@ -187,8 +187,9 @@ int console::finish(int status) {
   const int error = write_error_ != 0 ? write_error_ : read_error_;
   if (error == 0) return status;
   char message[256];
-  const int n = std::snprintf(message, sizeof message, "shapecalc: %s error: %s\n",
-                              what, platform::error_text(error));
+  const int n =
+      std::snprintf(message, sizeof message, "shapecalc: %s error: %s\n", what,
+                    platform::error_text(error));
   if (n > 0) {
     const std::size_t size = static_cast<std::size_t>(n) < sizeof message
                                  ? static_cast<std::size_t>(n)

@@ -45,9 +45,7 @@ inline bool runs_natively() { return launcher().empty(); }
 
 // True when the program is a Windows one (run under Wine): it has no
 // signals, and its error texts are Windows' own.
-inline bool runs_windows_program() {
-  return program().ends_with(".exe");
-}
+inline bool runs_windows_program() { return program().ends_with(".exe"); }
 
 struct result {
   std::string out, err;

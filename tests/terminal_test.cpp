@@ -97,7 +97,8 @@ class terminal {
 };
 
 TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsAwaited) {
-  if (!support::runs_natively()) GTEST_SKIP() << "no terminal through a launcher";
+  if (!support::runs_natively())
+    GTEST_SKIP() << "no terminal through a launcher";
   terminal t;
   ASSERT_TRUE(t.started());
   struct step {
@@ -105,10 +106,8 @@ TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsAwaited) {
     const char* answer;
   };
   const step steps[] = {
-      {support::kShapeQ, "cuboid\n"},
-      {support::kAttrQ, "volume\n"},
-      {support::kCuboidWidthQ, "2\n"},
-      {support::kCuboidLengthQ, "3\n"},
+      {support::kShapeQ, "cuboid\n"},   {support::kAttrQ, "volume\n"},
+      {support::kCuboidWidthQ, "2\n"},  {support::kCuboidLengthQ, "3\n"},
       {support::kCuboidHeightQ, "4\n"},
   };
   for (const step& s : steps) {
@@ -120,7 +119,8 @@ TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsAwaited) {
 }
 
 TEST(Terminal, EndOfFileKeyEndsTheInput) {
-  if (!support::runs_natively()) GTEST_SKIP() << "no terminal through a launcher";
+  if (!support::runs_natively())
+    GTEST_SKIP() << "no terminal through a launcher";
   terminal t;
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.shows(t.line(support::kShapeQ)));
