@@ -3,22 +3,31 @@
 //
 // Two things stand between C++ source and that promise:
 //
-// - Excess precision. The x87 unit of i386 keeps every intermediate result
-//   in an 80-bit register with a 64-bit significand, so a float or double
-//   "result" is not rounded to its width until it happens to be stored
-//   (FLT_EVAL_METHOD 2), and GCC does not fix that for C++.
+// - Excess precision. Two floating-point units keep every intermediate
+//   result in a register of their extended format, with a 64-bit
+//   significand, so a float or double "result" is not rounded to its width
+//   until it happens to be stored (FLT_EVAL_METHOD 2): the x87 of i386,
+//   and the 68881 (and 68882 and 68040) of m68k. GCC does not fix that for
+//   C++.
 // - Contraction. A compiler allowed to contract fuses a * b + c into one
 //   fused multiply-add that rounds once instead of twice.
 //
 // So every operation's result goes through memory of its own width
-// (`stored`): that rounds an x87 register to the width, and no fused
-// operation can reach across it. On the x87, `precision_scope` also sets
-// the unit to round significands to 53 bits, which makes each register
-// result one correct rounding of the exact result:
+// (`stored`): that rounds an extended register to the width, and no fused
+// operation can reach across it. On both units, `precision_scope` also sets
+// the unit's precision control to round significands to 53 bits, which
+// makes each register result one correct rounding of the exact result.
+//
+// The proof rests on what the two units share: precision control rounds
+// only the significand, and the register keeps the extended format's
+// exponent range (15 bits), far wider than double's. So a register result
+// is the exact result rounded to 53 bits with no exponent limit, and then:
 //
 // - double operations (the circle): the exact product is rounded once to
 //   53 bits. With a float radius, every product lies in double's normal
 //   range (2^-298 to 2^258), so the store to double does not round again.
+//   Without the wide exponent, a result below double's normal range would
+//   be rounded to fewer bits in the register and again on the store.
 // - float operations (the square and the cuboid): a product of two floats
 //   (48 bits) is exact at 53 bits, and so is a sum that lands below float's
 //   normal range; the store is then the only rounding. Any other sum is
@@ -30,7 +39,8 @@
 //
 // Where SSE2 or any IEEE unit without excess precision does the arithmetic
 // (FLT_EVAL_METHOD 0), the scope does nothing and the stores cost a few
-// instructions.
+// instructions. Any other unit with excess precision stops the build: the
+// proof is not known to hold for it.
 #pragma once
 
 #include <cfloat>
@@ -43,18 +53,18 @@
 #endif
 
 #if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-#define SHAPECALC_X87_CONTROL 1
-#else
-#define SHAPECALC_X87_CONTROL 0
+#define SHAPECALC_FPU_X87 1
+#elif defined(__GNUC__) && defined(__m68k__) && defined(__HAVE_68881__)
+#define SHAPECALC_FPU_68881 1
 #endif
 
-#if FLT_EVAL_METHOD == 2 && !SHAPECALC_X87_CONTROL
+#if FLT_EVAL_METHOD == 2 && !defined(SHAPECALC_FPU_X87) && \
+    !defined(SHAPECALC_FPU_68881)
 #error \
     "this machine evaluates floating point with excess precision that shapecalc cannot control"
 #elif FLT_EVAL_METHOD != 0 && FLT_EVAL_METHOD != 2
 #error "unknown FLT_EVAL_METHOD: shapecalc cannot promise its digits here"
 #endif
-#undef SHAPECALC_X87_CONTROL
 
 namespace float_width {
 
@@ -75,26 +85,68 @@ inline T mul(T a, T b) {
   return stored(a * b);
 }
 
+// A product of two floats is exact in double (48 bits of 53), so it is
+// formed there and rounded once, by the conversion. Written as float * float,
+// GCC on m68k emits fsglmul, which rounds the significand to 24 bits but
+// keeps the wide exponent: a product below float's normal range is then
+// rounded twice, first in the register and again by the store.
+template <>
+inline float mul(float a, float b) {
+  return stored(static_cast<float>(
+      stored(static_cast<double>(a) * static_cast<double>(b))));
+}
+
 template <class T>
 inline T add(T a, T b) {
   return stored(a + b);
 }
 
-// For its lifetime, x87 significands are rounded to 53 bits; elsewhere
-// nothing.
+#if FLT_EVAL_METHOD == 2
+// The control register of the unit, and its precision control set to 53
+// bits.
+#if defined(SHAPECALC_FPU_X87)
+using control_register = unsigned short;
+inline control_register read_control() {
+  control_register c;
+  __asm__ volatile("fnstcw %0" : "=m"(c));
+  return c;
+}
+inline void write_control(control_register c) {
+  __asm__ volatile("fldcw %0" : : "m"(c));
+}
+// Precision control, bits 8-9 of the control word: 10b is 53 bits.
+inline control_register at_53_bits(control_register c) {
+  return static_cast<control_register>((c & ~0x0300u) | 0x0200u);
+}
+#else  // SHAPECALC_FPU_68881
+using control_register = unsigned int;
+inline control_register read_control() {
+  control_register c;
+  __asm__ volatile("fmove.l %%fpcr,%0" : "=dm"(c));
+  return c;
+}
+inline void write_control(control_register c) {
+  __asm__ volatile("fmove.l %0,%%fpcr" : : "dm"(c));
+}
+// Rounding precision, bits 6-7 of FPCR: 10b is double, 53 bits.
+inline control_register at_53_bits(control_register c) {
+  return (c & ~0xC0u) | 0x80u;
+}
+#endif
+#endif
+
+// For its lifetime, significands in an extended register are rounded to
+// 53 bits; where there is none, nothing.
 class precision_scope {
  public:
 #if FLT_EVAL_METHOD == 2
-  precision_scope() {
-    __asm__ volatile("fnstcw %0" : "=m"(saved_));
-    // Precision control, bits 8-9 of the control word: 10b is 53 bits.
-    const unsigned short doubled = (saved_ & ~0x0300u) | 0x0200u;
-    __asm__ volatile("fldcw %0" : : "m"(doubled));
+  precision_scope() : saved_(read_control()) {
+    write_control(at_53_bits(saved_));
   }
-  ~precision_scope() { __asm__ volatile("fldcw %0" : : "m"(saved_)); }
+  ~precision_scope() { write_control(saved_); }
 
  private:
-  unsigned short saved_;
+  control_register saved_;
 #else
   precision_scope() = default;
 #endif
@@ -103,3 +155,6 @@ class precision_scope {
 };
 
 }  // namespace float_width
+
+#undef SHAPECALC_FPU_X87
+#undef SHAPECALC_FPU_68881
