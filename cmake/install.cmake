@@ -12,7 +12,11 @@ else()
   # same from every build.
   find_program(GZIP gzip REQUIRED)
   set(compressed)
-  foreach(pair "man/shapecalc.1|shapecalc.1.gz" "packaging/changelog|changelog.gz")
+  set(to_compress "man/shapecalc.1|shapecalc.1.gz")
+  if(SHAPECALC_PACKAGE_DOCS)
+    list(APPEND to_compress "packaging/changelog|changelog.gz")
+  endif()
+  foreach(pair ${to_compress})
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
     list(GET pair 1 output)
@@ -27,9 +31,12 @@ else()
   install(TARGETS shapecalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/shapecalc.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # The licence travels in the machine-readable copyright file.
-  install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(SHAPECALC_PACKAGE_DOCS)
+    # The licence travels in the machine-readable copyright file.
+    install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
   set(CPACK_GENERATOR TGZ DEB)
 endif()
 
