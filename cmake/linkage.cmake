@@ -25,9 +25,7 @@ endif()
 # The per-configuration variable is named in capitals: _RELEASE.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
 set(caller_link_flags "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
-# Everything linked in, for the static mode and for the helper programs
-# that must run on a machine without their target's C library (the formula
-# digests of another architecture, the benchmark's static row).
+# Everything linked in, for the static mode and the benchmark's static row.
 add_library(shapecalc_linkage_static INTERFACE)
 target_link_options(shapecalc_linkage_static INTERFACE -static)
 
