@@ -13,7 +13,10 @@ namespace {
 
 using number_grammar::parse_number;
 
-constexpr std::uint32_t kNaN = 0x7FC00000;      // any NaN, sign ignored
+// Not a pattern to compare with: the value must be a NaN, of either sign,
+// quiet or signalling in either encoding (MIPS's legacy one inverts the
+// quiet bit).
+constexpr std::uint32_t kNaN = 0x7FC00000;
 constexpr std::size_t kNone = ~std::size_t{0};  // no number found
 
 struct number_case {

@@ -50,6 +50,8 @@ TEST(ResultLine, WritesTheLargestDoubleInFull) {
   EXPECT_EQ(line.substr(line.size() - 8), ".000000\n");
 }
 
+// Quiet and signalling NaNs in both encodings (IEEE 754-2008's quiet bit
+// is the signalling one in MIPS's legacy encoding), of either sign.
 TEST(ResultLine, NaNHasNoSignWhateverItsSignBit) {
   for (const std::uint64_t bits :
        {0x7FF8000000000000ull, 0xFFF8000000000000ull, 0x7FF0000000000001ull,
