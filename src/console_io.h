@@ -76,12 +76,10 @@ class console {
   // number starts there, nothing is consumed and the value is NaN.
   float read_dimension();
 
-  // Input that cannot be read (as opposed to its end) reads as the end;
-  // from then on nothing more is written to standard output, and finish()
-  // reports it.
-
   // Flushes what is left. Returns `status`, or 2 after telling standard
   // error why, if reading standard input or writing standard output failed.
+  // Input that cannot be read (as opposed to its end) reads as the end, and
+  // from then on nothing more is written to standard output.
   int finish(int status);
 
  private:
