@@ -21,10 +21,7 @@ if(NOT SHAPECALC_HARDENING OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|
 endif()
 
 include(CheckCXXSourceCompiles)
-# The per-configuration variables are named in capitals: _RELEASE.
-string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-set(packager_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
-set(packager_link "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
+# packager_flags and packager_link come from linkage.cmake.
 
 # Adds `flag` unless the packager's flags match `chosen`, and only where
 # the compiler takes it without a word.

@@ -22,15 +22,17 @@ if(WIN32)
   set(SHAPECALC_LINKAGE static CACHE STRING "dynamic, static or static-pie" FORCE)
 endif()
 
-# The per-configuration variable is named in capitals: _RELEASE.
+# What the packager or caller passed, for this file and hardening.cmake.
+# The per-configuration variables are named in capitals: _RELEASE.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-set(caller_link_flags "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
+set(packager_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+set(packager_link "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
 # Everything linked in, for the static mode and the benchmark's static row.
 add_library(shapecalc_linkage_static INTERFACE)
 target_link_options(shapecalc_linkage_static INTERFACE -static)
 
 add_library(shapecalc_linkage INTERFACE)
-if(caller_link_flags MATCHES "(^| )-static(-pie)?( |$)")
+if(packager_link MATCHES "(^| )-static(-pie)?( |$)")
   # The caller chose a static link; it needs nothing more.
 elseif(SHAPECALC_LINKAGE STREQUAL "static")
   target_link_libraries(shapecalc_linkage INTERFACE shapecalc_linkage_static)
