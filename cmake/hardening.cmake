@@ -7,16 +7,13 @@
 # A flag the packager already chose in CMAKE_CXX_FLAGS, CPPFLAGS-style
 # definitions or CMAKE_EXE_LINKER_FLAGS wins: the same setting is not
 # added again, in either sense.
-# Sanitizers do their own checking, and fortified calls would hide accesses
-# from them.
-set(hardening_default ON)
-if(SHAPECALC_SANITIZE)
-  set(hardening_default OFF)
-endif()
-option(SHAPECALC_HARDENING "Build with the distribution's hardening flags"
-  ${hardening_default})
+#
+# Off in the plain build, where the packager's flags decide; the presets
+# turn it on. Sanitizers do their own checking, and fortified calls would
+# hide accesses from them: a sanitized build goes without.
+option(SHAPECALC_HARDENING "Build with the distribution's hardening flags" OFF)
 add_library(shapecalc_hardening INTERFACE)
-if(NOT SHAPECALC_HARDENING OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+if(NOT SHAPECALC_HARDENING OR SHAPECALC_SANITIZE OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   return()
 endif()
 

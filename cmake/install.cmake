@@ -83,12 +83,7 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project_config.cmake)
 set(CPACK_PACKAGE_VENDOR "The shapecalc developers")
 set(CPACK_PACKAGE_CONTACT "The shapecalc developers <shapecalc@users.noreply.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-"shapecalc asks for a shape (circle, square, cuboid), a quantity (area,
-circumference, perimeter, volume, surface) and the shape's dimensions, and
-prints the quantity with six decimals. Its dialogue, its single- and
-double-precision arithmetic and its handling of bad input are exact and
-fixed, so scripts can drive it as safely as a person at a terminal.")
+set(CPACK_PACKAGE_DESCRIPTION "${shapecalc_description}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")

@@ -12,15 +12,10 @@ constexpr bool is_word_byte(int c) { return !is_space(c); }
 
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// The value of a hexadecimal digit, or -1 for any other byte.
-constexpr int hex_value(int c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// 0-9, a-f and A-F. Only the class is asked: strtof gives the value.
+constexpr bool is_hex_digit(int c) {
+  return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
-
-constexpr bool is_hex_digit(int c) { return hex_value(c) >= 0; }
 
 // ASCII lower case for letters; other bytes, and -1 for the end, unchanged.
 constexpr int to_lower(int c) {

@@ -7,14 +7,16 @@
 //   result in a register of their extended format, with a 64-bit
 //   significand, so a float or double "result" is not rounded to its width
 //   until it happens to be stored (FLT_EVAL_METHOD 2): the x87 of i386,
-//   and the 68881 (and 68882 and 68040) of m68k. GCC does not fix that for
-//   C++.
+//   and the 68881 (and 68882 and 68040) of m68k. GCC 12 and earlier do not
+//   fix that for C++: -fexcess-precision=standard, which rounds at every
+//   assignment and cast, reached C++ only in GCC 13, and Clang 14 has no
+//   such mode. The code below relies on neither.
 // - Contraction. A compiler allowed to contract fuses a * b + c into one
 //   fused multiply-add that rounds once instead of twice.
 //
 // So every operation's result goes through memory of its own width
 // (`stored`): that rounds an extended register to the width, and no fused
-// operation can reach across it. On both units, `precision_scope` also sets
+// operation can reach across it. On both units, `evaluate` also sets
 // the unit's precision control to round significands to 53 bits, which
 // makes each register result one correct rounding of the exact result.
 //
@@ -44,6 +46,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 
 #if defined(__FAST_MATH__) || __FINITE_MATH_ONLY__ ||                \
     defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || \
@@ -103,16 +106,20 @@ inline T add(T a, T b) {
 
 #if FLT_EVAL_METHOD == 2
 // The control register of the unit, and its precision control set to 53
-// bits.
+// bits. A write takes `ordered` as a memory operand that it may change and
+// clobbers all memory, so no floating-point work on `ordered`, or on what
+// is loaded from memory, can move across it, however much the compiler
+// inlines (the formula called directly, or through LTO).
 #if defined(SHAPECALC_FPU_X87)
 using control_register = unsigned short;
 inline control_register read_control() {
   control_register c;
-  __asm__ volatile("fnstcw %0" : "=m"(c));
+  __asm__ volatile("fnstcw %0" : "=m"(c) : : "memory");
   return c;
 }
-inline void write_control(control_register c) {
-  __asm__ volatile("fldcw %0" : : "m"(c));
+template <class T>
+inline void write_control(control_register c, T& ordered) {
+  __asm__ volatile("fldcw %1" : "+m"(ordered) : "m"(c) : "memory");
 }
 // Precision control, bits 8-9 of the control word: 10b is 53 bits.
 inline control_register at_53_bits(control_register c) {
@@ -122,11 +129,12 @@ inline control_register at_53_bits(control_register c) {
 using control_register = unsigned int;
 inline control_register read_control() {
   control_register c;
-  __asm__ volatile("fmove.l %%fpcr,%0" : "=dm"(c));
+  __asm__ volatile("fmove.l %%fpcr,%0" : "=dm"(c) : : "memory");
   return c;
 }
-inline void write_control(control_register c) {
-  __asm__ volatile("fmove.l %0,%%fpcr" : : "dm"(c));
+template <class T>
+inline void write_control(control_register c, T& ordered) {
+  __asm__ volatile("fmove.l %1,%%fpcr" : "+m"(ordered) : "dm"(c) : "memory");
 }
 // Rounding precision, bits 6-7 of FPCR: 10b is double, 53 bits.
 inline control_register at_53_bits(control_register c) {
@@ -135,24 +143,26 @@ inline control_register at_53_bits(control_register c) {
 #endif
 #endif
 
-// For its lifetime, significands in an extended register are rounded to
-// 53 bits; where there is none, nothing.
-class precision_scope {
- public:
+// formula(operands), with significands in an extended register rounded to
+// 53 bits while it runs; where there is no such register, just the call.
+// The operands are copied and passed through the write that sets the
+// precision, and the result through the write that restores it: the
+// formula's arithmetic can only happen between the two.
+template <class Result, class Operand, std::size_t N>
+Result evaluate(Result (*formula)(const Operand (&)[N]),
+                const Operand (&operands)[N]) {
 #if FLT_EVAL_METHOD == 2
-  precision_scope() : saved_(read_control()) {
-    write_control(at_53_bits(saved_));
-  }
-  ~precision_scope() { write_control(saved_); }
-
- private:
-  control_register saved_;
+  Operand ordered[N];
+  for (std::size_t i = 0; i < N; ++i) ordered[i] = operands[i];
+  const control_register saved = read_control();
+  write_control(at_53_bits(saved), ordered);
+  Result result = formula(ordered);
+  write_control(saved, result);
+  return result;
 #else
-  precision_scope() = default;
+  return formula(operands);
 #endif
-  precision_scope(const precision_scope&) = delete;
-  precision_scope& operator=(const precision_scope&) = delete;
-};
+}
 
 }  // namespace float_width
 

@@ -31,9 +31,8 @@ static_assert(cursor<text_cursor>);
 number_scan parse_number(std::string_view text) {
   text_cursor in(text);
   while (byte_class::is_space(in.peek(0))) in.skip(1);
-  const std::size_t space = in.position();
   number_scan scan = scan_number(in);
-  if (scan.found) scan.consumed += space;
+  if (scan.found) scan.consumed = in.position();
   return scan;
 }
 

@@ -8,6 +8,7 @@
 // result is the kept digits handed to strtof as one short text.
 #pragma once
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <concepts>
@@ -77,6 +78,7 @@ class significand {
 
   // One more digit; only while not full(), past that a run is dropped.
   void add(char d, digit_place place) {
+    assert(!full());  // past it, the digit would overwrite count_
     if (count_ != 0 || d != '0') digits_[count_++] = d;
     if (place == digit_place::fraction) exponent_ -= R.digit_power;
   }
@@ -132,24 +134,6 @@ concept cursor = requires(C& c, std::size_t n) {
   { c.peek(n) } -> std::same_as<int>;
   { c.available() } -> std::same_as<std::string_view>;
   c.skip(n);
-};
-
-// A cursor that also counts what it skipped, for number_scan::consumed.
-template <cursor Inner>
-class counting_cursor {
- public:
-  explicit counting_cursor(Inner& in) : in_(in) {}
-  int peek(std::size_t ahead) { return in_.peek(ahead); }
-  std::string_view available() { return in_.available(); }
-  void skip(std::size_t count) {
-    in_.skip(count);
-    skipped_ += count;
-  }
-  std::size_t skipped() const { return skipped_; }
-
- private:
-  Inner& in_;
-  std::size_t skipped_ = 0;
 };
 
 template <cursor Cursor>
@@ -225,8 +209,11 @@ bool digits_start(Cursor& in, std::size_t at) {
 }
 
 // The number at the cursor, as its value and whether one was found.
+// Nothing is skipped unless a number is found, so the caller's cursor still
+// stands on the offending byte. (`consumed` is left 0: a caller that needs
+// it knows where its cursor stood.)
 template <cursor Cursor>
-number_scan scan_value(Cursor& in) {
+number_scan scan_number(Cursor& in) {
   std::size_t at = 0;
   const int sign = in.peek(0);
   const bool negative = sign == '-';
@@ -255,16 +242,6 @@ number_scan scan_value(Cursor& in) {
             .found = true};
   }
   return {};
-}
-
-// The number at the cursor. Nothing is skipped unless a number is found,
-// so the caller's cursor still stands on the offending byte.
-template <cursor Cursor>
-number_scan scan_number(Cursor& in) {
-  counting_cursor<Cursor> counted(in);
-  number_scan scan = scan_value(counted);
-  scan.consumed = counted.skipped();
-  return scan;
 }
 
 }  // namespace number_grammar

@@ -112,8 +112,7 @@ const shape* find_shape(std::string_view keyword) {
 }
 
 double attribute::compute(const dimensions& d) const {
-  [[maybe_unused]] const float_width::precision_scope scope;
-  return formula_(d);
+  return float_width::evaluate(formula_, d);
 }
 
 const attribute* find_attribute(const shape& s, std::string_view keyword) {

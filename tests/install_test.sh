@@ -17,7 +17,9 @@ check_run() {
 }
 
 build=$scratch/build
-cmake -S "$source_dir" -B "$build" -DBUILD_TESTING=OFF -DSHAPECALC_BENCH=OFF >/dev/null
+# The hardening and packaging documents, as the presets build them.
+cmake -S "$source_dir" -B "$build" -DBUILD_TESTING=OFF -DSHAPECALC_HARDENING=ON \
+  -DSHAPECALC_PACKAGE_DOCS=ON >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
 prefix=$scratch/prefix

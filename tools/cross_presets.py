@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the presets of every cross target into CMakePresets.json from
-cmake/targets.txt, the one table of targets.
+"""Writes cmake/CrossPresets.json, the presets of every target of
+cmake/targets.txt, the one table of targets. CMakePresets.json includes
+that file and holds no preset of a target itself.
 
-    tools/cross_presets.py           rewrite CMakePresets.json
+    tools/cross_presets.py           rewrite cmake/CrossPresets.json
     tools/cross_presets.py --check   fail if it is not what the table gives
 
-Each target gets a configure and a build preset; a target whose programs
-can run here (an emulator is named) also gets a test and a workflow
-preset. Every other preset is kept as it is."""
+The file is this script's alone: a row removed from the table is a preset
+removed. Each target gets a configure and a build preset; a target whose
+programs can run here (an emulator is named) also gets a test and a
+workflow preset."""
 import json
 import pathlib
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PRESETS = ROOT / "CMakePresets.json"
+GENERATED = ROOT / "cmake" / "CrossPresets.json"
+INCLUDE = "cmake/CrossPresets.json"
 TABLE = ROOT / "cmake" / "targets.txt"
 
 
@@ -21,30 +25,43 @@ def targets():
     for line in TABLE.read_text().splitlines():
         if not line.strip() or line.startswith("#"):
             continue
-        name, triplet, processor, emulator, about = line.split(None, 4)
+        name, _triplet, _processor, emulator, about = line.split(None, 4)
         yield name, emulator, about
 
 
-def generated(presets):
-    rows = list(targets())
-    names = {name for name, _, _ in rows}
-
-    def keep(kind):
-        return [p for p in presets[kind] if p["name"] not in names]
-
-    out = dict(presets)
-    out["configurePresets"] = keep("configurePresets")
-    out["buildPresets"] = keep("buildPresets")
-    out["testPresets"] = keep("testPresets")
-    out["workflowPresets"] = keep("workflowPresets")
-    for name, emulator, about in rows:
+def generated():
+    out = {
+        "version": 6,
+        # The hidden base presets, which every preset inherits.
+        "include": ["BasePresets.json"],
+        "configurePresets": [{
+            "name": "cross",
+            "hidden": True,
+            "inherits": "base",
+            "toolchainFile": "${sourceDir}/cmake/toolchains/cross.cmake",
+            "cacheVariables": {
+                "SHAPECALC_BENCH": "OFF",
+                "SHAPECALC_REQUIRE_TESTS": "ON",
+                "CMAKE_COMPILE_WARNING_AS_ERROR": "ON",
+            },
+        }],
+        "buildPresets": [],
+        "testPresets": [{
+            "name": "cross",
+            "hidden": True,
+            "inherits": "base",
+            # The emulators are slow: the sampled tests take every 20th case.
+            "environment": {"SHAPECALC_TEST_SAMPLE_DIVISOR": "20"},
+        }],
+        "workflowPresets": [],
+    }
+    for name, emulator, about in targets():
         runs = emulator != "-"
         how = f", tests under {emulator}" if runs else ""
         out["configurePresets"].append({
             "name": name,
             "displayName": about + how,
             "inherits": "cross",
-            "toolchainFile": "${sourceDir}/cmake/toolchains/cross.cmake",
             "cacheVariables": {"SHAPECALC_TARGET": name},
         })
         out["buildPresets"].append(
@@ -62,16 +79,35 @@ def generated(presets):
     return json.dumps(out, indent=2) + "\n"
 
 
+def problems_in_main_file(wanted):
+    """What CMakePresets.json does that it must leave to the generated file."""
+    main = json.loads(PRESETS.read_text())
+    mine = {p["name"] for kind in ("configurePresets", "buildPresets",
+                                   "testPresets", "workflowPresets")
+            for p in json.loads(wanted)[kind]}
+    found = []
+    if INCLUDE not in main.get("include", []):
+        found.append(f"CMakePresets.json does not include {INCLUDE}")
+    for kind, presets in main.items():
+        if kind.endswith("Presets"):
+            found += [f"CMakePresets.json defines {kind[:-7]} preset "
+                      f"'{p['name']}', which {INCLUDE} owns"
+                      for p in presets if p["name"] in mine]
+    return found
+
+
 def main():
-    current = PRESETS.read_text()
-    wanted = generated(json.loads(current))
+    wanted = generated()
     if "--check" in sys.argv[1:]:
+        found = problems_in_main_file(wanted)
+        current = GENERATED.read_text() if GENERATED.exists() else ""
         if current != wanted:
-            print("CMakePresets.json differs from cmake/targets.txt: "
-                  "run tools/cross_presets.py")
-            return 1
-        return 0
-    PRESETS.write_text(wanted)
+            found.append(f"{INCLUDE} differs from cmake/targets.txt: "
+                         "run tools/cross_presets.py")
+        for problem in found:
+            print(problem)
+        return 1 if found else 0
+    GENERATED.write_text(wanted)
     return 0
 
 

@@ -45,8 +45,9 @@ else()
   endif()
 endif()
 # Cached, so that .ci/cross runs the end-to-end tests and the digests the
-# same way that ctest runs the unit tests.
-if(launcher)
+# same way that ctest runs the unit tests. A launcher the user gives with
+# -DCMAKE_CROSSCOMPILING_EMULATOR stays theirs.
+if(launcher AND NOT DEFINED CACHE{CMAKE_CROSSCOMPILING_EMULATOR})
   set(CMAKE_CROSSCOMPILING_EMULATOR "${launcher}" CACHE STRING
-    "The command that runs the target's programs here" FORCE)
+    "The command that runs the target's programs here")
 endif()
