@@ -2,8 +2,10 @@
 #
 #   dynamic  the C library shared; the C++ runtime and libgcc linked in.
 #            The program uses nothing of the C++ runtime that needs the
-#            shared library, and loading and relocating libstdc++.so would
-#            cost every run more than the run itself.
+#            shared library. A toolchain that links --as-needed (Debian's)
+#            drops libstdc++.so by itself; one that does not (GCC's own
+#            default) would load and relocate it at every start, 13 times
+#            the instructions of the whole run (README, Performance).
 #   static   everything linked in: no dynamic loader and no relocation
 #            at start, the cheapest start there is.
 #   static-pie  the same, position independent: its addresses are still
