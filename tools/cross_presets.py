@@ -25,8 +25,8 @@ def targets():
     for line in TABLE.read_text().splitlines():
         if not line.strip() or line.startswith("#"):
             continue
-        name, _triplet, _processor, emulator, about = line.split(None, 4)
-        yield name, emulator, about
+        name, _triplet, _processor, emulator, linkage, about = line.split(None, 5)
+        yield name, emulator, linkage, about
 
 
 def generated():
@@ -55,14 +55,15 @@ def generated():
         }],
         "workflowPresets": [],
     }
-    for name, emulator, about in targets():
+    for name, emulator, linkage, about in targets():
         runs = emulator != "-"
         how = f", tests under {emulator}" if runs else ""
         out["configurePresets"].append({
             "name": name,
             "displayName": about + how,
             "inherits": "cross",
-            "cacheVariables": {"SHAPECALC_TARGET": name},
+            "cacheVariables": {"SHAPECALC_TARGET": name,
+                               "SHAPECALC_LINKAGE": linkage},
         })
         out["buildPresets"].append(
             {"name": name, "inherits": "base", "configurePreset": name})
