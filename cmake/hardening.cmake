@@ -13,7 +13,11 @@
 # hide accesses from them: a sanitized build goes without.
 option(SHAPECALC_HARDENING "Build with the distribution's hardening flags" OFF)
 add_library(shapecalc_hardening INTERFACE)
-if(NOT SHAPECALC_HARDENING OR SHAPECALC_SANITIZE OR WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+# WebAssembly needs none of it: a module cannot reach outside its memory,
+# and its stack of calls is not in that memory.
+if(NOT SHAPECALC_HARDENING OR SHAPECALC_SANITIZE OR WIN32
+   OR CMAKE_SYSTEM_NAME STREQUAL "WASI"
+   OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   return()
 endif()
 

@@ -1,11 +1,10 @@
 // The console's system calls on POSIX systems.
-#include <errno.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "platform.h"
+#include "platform_unistd.h"
 
 namespace platform {
 
@@ -19,31 +18,16 @@ void wait_for(int fd, short events) {
   }
 }
 
-transfer outcome_of(ssize_t n) {
-  if (n > 0) return {outcome::done, static_cast<std::size_t>(n)};
-  if (n == 0) return {outcome::end};
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return {outcome::would_block};
-  return {outcome::failed, 0, errno};
-}
-
 }  // namespace
 
 void use_binary_standard_streams() {}  // POSIX never translates bytes
 
 transfer read(int fd, void* data, std::size_t size) {
-  ssize_t n;
-  while ((n = ::read(fd, data, size)) < 0 && errno == EINTR) {
-  }
-  return outcome_of(n);
+  return unistd_io::read(fd, data, size);
 }
 
 transfer write(int fd, const void* data, std::size_t size) {
-  ssize_t n;
-  while ((n = ::write(fd, data, size)) < 0 && errno == EINTR) {
-  }
-  // A write that takes nothing would be retried for ever.
-  if (n == 0) return {outcome::failed, 0, EIO};
-  return outcome_of(n);
+  return unistd_io::write(fd, data, size);
 }
 
 void wait_readable(int fd) { wait_for(fd, POLLIN); }

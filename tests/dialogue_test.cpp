@@ -116,11 +116,11 @@ TEST(Dialogue, IgnoresCommandLineArguments) {
 }
 
 // The reason is the system's own text: exact here, and one line of
-// whatever the system says where the program runs on another (Wine).
+// whatever the system says where the program runs on another (Wine, Node).
 void expect_error(const std::string& err, const std::string& what,
                   const std::string& reason) {
   const std::string prefix = "shapecalc: " + what + " error: ";
-  if (!support::runs_windows_program()) {
+  if (!support::runs_windows_program() && !support::runs_node_program()) {
     EXPECT_EQ(err, prefix + reason + "\n");
     return;
   }
@@ -144,6 +144,12 @@ TEST(Dialogue, UnreadableStandardInputIsExitStatusTwo) {
       {"a directory", run_with(dir), "Is a directory"},
   };
   for (const unreadable& c : cases) {
+    if (support::runs_node_program() && c.what == std::string("closed")) {
+      // Node reads /dev/null in its place: the end of input.
+      EXPECT_EQ(c.r.out, kWords + "Shape `` does not exist!\n");
+      EXPECT_EQ(c.r.status, 1);
+      continue;
+    }
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.r.out, kShapeQ);
     EXPECT_EQ(c.r.status, 2);
@@ -160,17 +166,22 @@ TEST(Dialogue, FailedOutputIsExitStatusTwo) {
   EXPECT_EQ(r.status, 2);
   expect_error(r.err, "write", "No space left on device");
 
-  lseek(in, 0, SEEK_SET);
-  r = run_with(in, {.out_fd = full, .close_out = true});
-  EXPECT_EQ(r.status, 2);
-  expect_error(r.err, "write", "Bad file descriptor");
+  // Node writes to /dev/null in place of a closed descriptor, so only a
+  // native program can be seen to fail there.
+  if (!support::runs_node_program()) {
+    lseek(in, 0, SEEK_SET);
+    r = run_with(in, {.out_fd = full, .close_out = true});
+    EXPECT_EQ(r.status, 2);
+    expect_error(r.err, "write", "Bad file descriptor");
+  }
   close(full);
   close(in);
 }
 
 // A reader that has gone: like any filter, shapecalc ends through SIGPIPE
 // without a word; started with SIGPIPE ignored, it reports the write error.
-// A Windows program has no signals and always reports it.
+// A Windows program has no signals, and Node ignores SIGPIPE: both always
+// report it.
 TEST(Dialogue, WritingToAClosedPipe) {
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
@@ -182,7 +193,8 @@ TEST(Dialogue, WritingToAClosedPipe) {
         run_with(in, {.out_fd = out[1], .ignore_sigpipe = ignored});
     close(out[1]);
     close(in);
-    if (ignored || support::runs_windows_program()) {
+    if (ignored || support::runs_windows_program() ||
+        support::runs_node_program()) {
       EXPECT_EQ(r.status, 2);
       expect_error(r.err, "write", "Broken pipe");
     } else {

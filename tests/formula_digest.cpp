@@ -10,7 +10,8 @@
 //
 // Each result is folded in as its bits, with every NaN as one NaN (the
 // result line reads "nan" whatever the payload, and machines differ in the
-// payload they produce). The work is split into 256 chunks, in two threads;
+// payload they produce). The work is split into 256 chunks, in two threads
+// where there are threads (not in WebAssembly);
 // the chunks' digests are folded in order, so the digest does not depend on
 // the split.
 #include <bit>
@@ -19,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if !SHAPECALC_NO_THREADS
 #include <thread>
+#endif
 #include <vector>
 
 #include "platform.h"
@@ -80,9 +83,14 @@ void run_chunks(std::vector<quantity>& qs, std::uint64_t count, Dims dims_of,
       for (std::size_t q = 0; q < qs.size(); ++q) digests[q][c] = h[q];
     }
   };
+#if SHAPECALC_NO_THREADS
+  work(0);
+  work(1);
+#else
   std::thread other(work, 1);
   work(0);
   other.join();
+#endif
 }
 
 void print(const std::vector<quantity>& qs, const chunk_digests& digests) {

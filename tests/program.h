@@ -39,13 +39,30 @@ inline std::vector<std::string> launcher() {
   return words;
 }
 
-// True when the program runs natively, so that what is measured of the
-// process (its memory, a terminal) is the program's own.
-inline bool runs_natively() { return launcher().empty(); }
-
 // True when the program is a Windows one (run under Wine): it has no
 // signals, and its error texts are Windows' own.
 inline bool runs_windows_program() { return program().ends_with(".exe"); }
+
+// True when the program is WebAssembly run by Node: the module itself, or
+// the script that an npm install puts on the PATH (a link to the package's
+// .mjs). Node ignores SIGPIPE, its error texts are its own, and before any
+// script runs it replaces a closed standard descriptor with /dev/null.
+inline bool runs_node_program() {
+  char* real = realpath(program().c_str(), nullptr);
+  const std::string path = real != nullptr ? real : program();
+  std::free(real);
+  return path.ends_with(".wasm") || path.ends_with(".mjs");
+}
+
+// True when the program runs natively, so that what is measured of the
+// process (its memory) is the program's own.
+inline bool runs_natively() {
+  return launcher().empty() && !runs_node_program();
+}
+
+// True when the program can be given a terminal: no launcher stands
+// between (Node, run as the program itself, passes its terminal on).
+inline bool has_terminal() { return launcher().empty(); }
 
 struct result {
   std::string out, err;

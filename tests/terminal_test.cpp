@@ -97,7 +97,7 @@ class terminal {
 };
 
 TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsAwaited) {
-  if (!support::runs_natively())
+  if (!support::has_terminal())
     GTEST_SKIP() << "no terminal through a launcher";
   terminal t;
   ASSERT_TRUE(t.started());
@@ -119,7 +119,7 @@ TEST(Terminal, EachPromptIsShownBeforeItsAnswerIsAwaited) {
 }
 
 TEST(Terminal, EndOfFileKeyEndsTheInput) {
-  if (!support::runs_natively())
+  if (!support::has_terminal())
     GTEST_SKIP() << "no terminal through a launcher";
   terminal t;
   ASSERT_TRUE(t.started());

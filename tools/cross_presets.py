@@ -69,8 +69,13 @@ def generated():
             {"name": name, "inherits": "base", "configurePreset": name})
         if not runs:
             continue
-        out["testPresets"].append(
-            {"name": name, "configurePreset": name, "inherits": "cross"})
+        test = {"name": name, "configurePreset": name, "inherits": "cross"}
+        if emulator == "node":
+            # A WebAssembly program sees no files but those it is given:
+            # the unit tests read their test vectors.
+            test["environment"] = {
+                "SHAPECALC_WASI_DIRS": "${sourceDir}/tests/data"}
+        out["testPresets"].append(test)
         out["workflowPresets"].append({
             "name": name,
             "displayName": f"Configure, build and test for {about}",

@@ -1,6 +1,6 @@
 # Every cross build: SHAPECALC_TARGET names a row of cmake/targets.txt,
 # which gives the compiler, the processor and the emulator that runs the
-# target's programs here (qemu-user, or Wine for Windows).
+# target's programs here (qemu-user, Wine for Windows, Node for WebAssembly).
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SHAPECALC_TARGET)
 if(NOT SHAPECALC_TARGET)
   message(FATAL_ERROR "cross.cmake needs -DSHAPECALC_TARGET=<a name in cmake/targets.txt>")
@@ -21,7 +21,27 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-if(triplet MATCHES "mingw32$")
+if(triplet STREQUAL "wasm32-wasi")
+  # Debian's clang with its WebAssembly C and C++ libraries (wasi-libc,
+  # libc++-14-dev-wasm32), which live in the system's own root.
+  set(CMAKE_SYSTEM_NAME WASI)  # cmake/Platform/WASI.cmake
+  set(CMAKE_SYSTEM_VERSION 1)
+  list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/..)
+  set(CMAKE_FIND_ROOT_PATH /usr)
+  set(CMAKE_CXX_COMPILER clang++-14)
+  set(CMAKE_C_COMPILER clang-14)
+  set(CMAKE_CXX_COMPILER_TARGET ${triplet})
+  set(CMAKE_C_COMPILER_TARGET ${triplet})
+  # SIMD128 (every current browser and Node), and no exceptions, which
+  # WASI does not have yet.
+  set(CMAKE_CXX_FLAGS_INIT "-msimd128 -fno-exceptions")
+  set(CMAKE_C_FLAGS_INIT "-msimd128")
+  # No debugging sections (wasi-libc's carry them): the module
+  # that Node and the page load stays small.
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-debug")
+  find_program(shapecalc_node NAMES node nodejs REQUIRED)
+  set(launcher ${shapecalc_node} ${CMAKE_CURRENT_LIST_DIR}/../../wasi/launcher.mjs)
+elseif(triplet MATCHES "mingw32$")
   set(CMAKE_SYSTEM_NAME Windows)
   # The POSIX thread model, which GoogleTest needs.
   set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)

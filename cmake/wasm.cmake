@@ -1,0 +1,47 @@
+# What the WebAssembly build makes beside the module:
+#   npm/        the npm package's folder, and shapecalc-<version>.tgz from
+#               `npm pack` in it: the module, the launcher as its command,
+#               the manual page, README and LICENSE; no dependencies and no
+#               install scripts
+#   web/        the page: web/'s HTML, CSS and JavaScript, and the module
+#               after binaryen's Asyncify pass, which lets the page pause
+#               the program while it waits for a line of input
+find_program(NPM npm REQUIRED)
+find_program(WASM_OPT wasm-opt REQUIRED)
+
+set(npm_dir ${PROJECT_BINARY_DIR}/npm)
+configure_file(wasi/npm/package.json.in ${npm_dir}/package.json @ONLY)
+set(npm_tarball ${PROJECT_BINARY_DIR}/shapecalc-${PROJECT_VERSION}.tgz)
+add_custom_command(OUTPUT ${npm_tarball}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:shapecalc> ${npm_dir}/shapecalc.wasm
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasi/npm/shapecalc.mjs ${npm_dir}/bin/shapecalc.mjs
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasi/launcher.mjs ${npm_dir}/lib/launcher.mjs
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/shapecalc.1 ${npm_dir}/man/shapecalc.1
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${npm_dir}/
+  COMMAND chmod 0755 ${npm_dir}/bin/shapecalc.mjs
+  COMMAND ${NPM} pack --silent --pack-destination ${PROJECT_BINARY_DIR} ${npm_dir} > /dev/null
+  DEPENDS shapecalc ${npm_dir}/package.json
+    wasi/npm/shapecalc.mjs wasi/launcher.mjs man/shapecalc.1 README.md LICENSE
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  COMMENT "npm pack: shapecalc-${PROJECT_VERSION}.tgz"
+  VERBATIM)
+add_custom_target(npm_package ALL DEPENDS ${npm_tarball})
+
+set(web_dir ${PROJECT_BINARY_DIR}/web)
+file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+set(web_outputs)
+foreach(source ${web_sources})
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${web_dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${web_dir}/${name}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND web_outputs ${web_dir}/${name})
+endforeach()
+# Only what can reach fd_read is instrumented: the page pauses there.
+add_custom_command(OUTPUT ${web_dir}/shapecalc.wasm
+  COMMAND ${WASM_OPT} $<TARGET_FILE:shapecalc> -o ${web_dir}/shapecalc.wasm
+    --enable-simd --enable-sign-ext --enable-mutable-globals
+    --enable-nontrapping-float-to-int --enable-bulk-memory
+    --asyncify --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O2
+  DEPENDS shapecalc VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${web_outputs} ${web_dir}/shapecalc.wasm)
