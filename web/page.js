@@ -60,6 +60,10 @@ async function start(module) {
   const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
   const current = new Run(module, {
     onOutput(fd, bytes) {
+      // For the benchmark: how long after navigation the first words came.
+      if (!performance.getEntriesByName("shapecalc-first-output").length) {
+        performance.mark("shapecalc-first-output");
+      }
       append(decoders[fd].decode(bytes, { stream: true }),
              fd === 2 ? "stderr" : "stdout");
     },
@@ -82,6 +86,9 @@ async function start(module) {
   for (const fd of [1, 2]) {
     const rest = decoders[fd].decode();
     if (rest) append(rest, fd === 2 ? "stderr" : "stdout");
+  }
+  if (!performance.getEntriesByName("shapecalc-first-output").length) {
+    performance.mark("shapecalc-first-output");
   }
   document.body.dataset.yields = String(current.yields);
   status.textContent = `Exit status ${code}`;
