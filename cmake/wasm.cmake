@@ -37,12 +37,15 @@ foreach(source ${web_sources})
     DEPENDS ${source} VERBATIM)
   list(APPEND web_outputs ${web_dir}/${name})
 endforeach()
-# Only what can reach fd_read is instrumented: the page pauses there.
+# The page's module: only what can reach fd_read is instrumented, since the
+# page pauses there. binaryen is told the features that clang's code uses.
+set(asyncify
+  --enable-simd --enable-sign-ext --enable-mutable-globals
+  --enable-nontrapping-float-to-int --enable-bulk-memory
+  --asyncify --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O2)
 add_custom_command(OUTPUT ${web_dir}/shapecalc.wasm
   COMMAND ${WASM_OPT} $<TARGET_FILE:shapecalc> -o ${web_dir}/shapecalc.wasm
-    --enable-simd --enable-sign-ext --enable-mutable-globals
-    --enable-nontrapping-float-to-int --enable-bulk-memory
-    --asyncify --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O2
+    ${asyncify}
   DEPENDS shapecalc VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${web_outputs} ${web_dir}/shapecalc.wasm)
 
@@ -58,9 +61,7 @@ target_compile_options(shapecalc_portable PRIVATE -mno-simd128)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/bench-web
   COMMAND ${WASM_OPT} $<TARGET_FILE:empty_main> -o ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
-    --enable-simd --enable-sign-ext --enable-mutable-globals
-    --enable-nontrapping-float-to-int --enable-bulk-memory
-    --asyncify --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read -O2
+    ${asyncify}
   DEPENDS empty_main VERBATIM)
 add_custom_target(bench
   COMMAND ${shapecalc_node} ${PROJECT_SOURCE_DIR}/bench/wasm_bench.mjs
