@@ -9,7 +9,7 @@
 //   - in Chromium, the time from navigation to the first prompt, beside the
 //     same page running an empty module.
 // Timings are reported against their budgets and never fail the run.
-import { spawnSync, spawn } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { closeSync, copyFileSync, cpSync, mkdtempSync, openSync, readdirSync,
          rmSync, statSync, writeSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -98,14 +98,8 @@ row("  portable / SIMD128", (p / s).toFixed(2), p / s >= 2 ? "at least 2x" : "un
 async function firstOutputs(dir) {
   const require = createRequire(join(root, "tests/web/package.json"));
   const puppeteer = (await import(pathToFileURL(require.resolve("puppeteer-core")).href)).default;
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1",
-                                   "--directory", dir, String(port)], { stdio: "ignore" });
-  const origin = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try { if ((await fetch(`${origin}/page/index.html`)).ok) break; } catch {}
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  const { serve } = await import(pathToFileURL(join(root, "tests/web/static_server.mjs")).href);
+  const { server, origin } = await serve(dir, "/page/index.html");
   const browser = await puppeteer.launch({
     headless: true, executablePath: "/usr/bin/chromium",
     args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",

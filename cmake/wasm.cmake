@@ -53,8 +53,8 @@ add_custom_target(web_page ALL DEPENDS ${web_outputs} ${web_dir}/shapecalc.wasm)
 # portable byte scans alone (no SIMD128), built as shapecalc is otherwise.
 add_executable(empty_main bench/empty_main.cpp)
 target_link_libraries(empty_main PRIVATE shapecalc_options)
-add_executable(shapecalc_portable src/main.cpp src/console_io.cpp
-  src/dialogue.cpp src/number_grammar.cpp src/shapes.cpp ${platform_source})
+get_target_property(core_sources shapecalc_core SOURCES)
+add_executable(shapecalc_portable src/main.cpp ${core_sources})
 target_include_directories(shapecalc_portable PRIVATE src)
 target_link_libraries(shapecalc_portable PRIVATE shapecalc_options)
 target_compile_options(shapecalc_portable PRIVATE -mno-simd128)

@@ -45,6 +45,14 @@ function submit(text) {
   run.give(encoder.encode(`${text}\n`));
 }
 
+// For the benchmark: how long after navigation the first words came (or,
+// for a program that writes none, its end).
+function markFirstOutput() {
+  if (!performance.getEntriesByName("shapecalc-first-output").length) {
+    performance.mark("shapecalc-first-output");
+  }
+}
+
 function setWaiting(waiting) {
   line.disabled = !waiting;
   send.disabled = !waiting;
@@ -60,10 +68,7 @@ async function start(module) {
   const decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
   const current = new Run(module, {
     onOutput(fd, bytes) {
-      // For the benchmark: how long after navigation the first words came.
-      if (!performance.getEntriesByName("shapecalc-first-output").length) {
-        performance.mark("shapecalc-first-output");
-      }
+      markFirstOutput();
       append(decoders[fd].decode(bytes, { stream: true }),
              fd === 2 ? "stderr" : "stdout");
     },
@@ -87,9 +92,7 @@ async function start(module) {
     const rest = decoders[fd].decode();
     if (rest) append(rest, fd === 2 ? "stderr" : "stdout");
   }
-  if (!performance.getEntriesByName("shapecalc-first-output").length) {
-    performance.mark("shapecalc-first-output");
-  }
+  markFirstOutput();
   document.body.dataset.yields = String(current.yields);
   status.textContent = `Exit status ${code}`;
   document.body.dataset.exitStatus = String(code);

@@ -8,13 +8,13 @@
 // fails the test. A screenshot of a finished dialogue is kept.
 //
 //   node browser_test.mjs WEB_DIR NATIVE_SHAPECALC OUT_DIR [BROWSER...]
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import process from "node:process";
 import puppeteer from "puppeteer-core";
+import { serve } from "./static_server.mjs";
 
 const [webDir, nativeProgram, outDir, ...only] = process.argv.slice(2);
 const browsers = {
@@ -66,29 +66,6 @@ const pastes = [
 function native(input) {
   const r = spawnSync(nativeProgram, [], { input: Buffer.from(input, "utf8") });
   return { out: new TextDecoder().decode(r.stdout), status: r.status };
-}
-
-async function freePort() {
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
-
-async function serve() {
-  const port = await freePort();
-  const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1",
-                                   "--directory", webDir, String(port)],
-                       { stdio: "ignore" });
-  const origin = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try {
-      if ((await fetch(`${origin}/index.html`)).ok) return { server, origin };
-    } catch {}
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error("the static server did not start");
 }
 
 let failures = 0;
@@ -221,7 +198,7 @@ async function testBrowser(name, options, origin) {
 }
 
 mkdirSync(outDir, { recursive: true });
-const { server, origin } = await serve();
+const { server, origin } = await serve(webDir, "/index.html");
 try {
   for (const [name, options] of Object.entries(browsers)) {
     if (only.length && !only.includes(name)) continue;
