@@ -64,7 +64,7 @@ else()
     set(launcher ${emulator} -L /usr/${triplet})
   endif()
 endif()
-# Cached, so that .ci/cross runs the end-to-end tests and the digests the
+# Cached, so that tools/test-targets runs the end-to-end tests and the digests the
 # same way that ctest runs the unit tests. A launcher the user gives with
 # -DCMAKE_CROSSCOMPILING_EMULATOR stays theirs.
 if(launcher AND NOT DEFINED CACHE{CMAKE_CROSSCOMPILING_EMULATOR})
