@@ -1,13 +1,17 @@
 # What the WebAssembly build makes beside the module:
 #   npm/        the npm package's folder, and shapecalc-<version>.tgz from
 #               `npm pack` in it: the module, the launcher as its command,
-#               the manual page, README and LICENSE; no dependencies and no
-#               install scripts
+#               the manual page as it holds under Node, README, LICENSE,
+#               and the terms of the libraries linked into the module
+#               (copyright, third-party/); no dependencies and no install
+#               scripts
 #   web/        the page: web/'s HTML, CSS and JavaScript, and the module
 #               after binaryen's Asyncify pass, which lets the page pause
 #               the program while it waits for a line of input
 find_program(NPM npm REQUIRED)
 find_program(WASM_OPT wasm-opt REQUIRED)
+find_program(PYTHON3 python3 REQUIRED)
+find_program(SED sed REQUIRED)
 
 set(npm_dir ${PROJECT_BINARY_DIR}/npm)
 configure_file(wasi/npm/package.json.in ${npm_dir}/package.json @ONLY)
@@ -16,12 +20,16 @@ add_custom_command(OUTPUT ${npm_tarball}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:shapecalc> ${npm_dir}/shapecalc.wasm
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasi/npm/shapecalc.mjs ${npm_dir}/bin/shapecalc.mjs
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasi/launcher.mjs ${npm_dir}/lib/launcher.mjs
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/shapecalc.1 ${npm_dir}/man/shapecalc.1
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_dir}/man
+  COMMAND ${SED} -f man/node.sed man/shapecalc.1 > ${npm_dir}/man/shapecalc.1
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${npm_dir}/third-party
+  COMMAND ${PYTHON3} tools/third_party.py ${PROJECT_BINARY_DIR} shapecalc.wasm ${npm_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${npm_dir}/
   COMMAND chmod 0755 ${npm_dir}/bin/shapecalc.mjs
   COMMAND ${NPM} pack --silent --pack-destination ${PROJECT_BINARY_DIR} ${npm_dir} > /dev/null
   DEPENDS shapecalc ${npm_dir}/package.json
-    wasi/npm/shapecalc.mjs wasi/launcher.mjs man/shapecalc.1 README.md LICENSE
+    wasi/npm/shapecalc.mjs wasi/launcher.mjs man/shapecalc.1 man/node.sed
+    tools/third_party.py packaging/copyright README.md LICENSE
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   COMMENT "npm pack: shapecalc-${PROJECT_VERSION}.tgz"
   VERBATIM)
