@@ -1,42 +1,182 @@
-// Runs a WebAssembly (WASI) program under Node's node:wasi:
+// Runs a WebAssembly (WASI) program under a JavaScript runtime's WASI,
+// node:wasi as Node 20 or later, Bun and Deno all provide it:
 //   node launcher.mjs PROGRAM.wasm [ARGS...]
 // with the standard streams as they are, and exits with the program's
-// status. It prints nothing of its own: Node's warning that WASI is
-// experimental is dropped before node:wasi is loaded.
+// status. It prints nothing of its own but when the program cannot run:
+// then one line "shapecalc: ..." on standard error and the status
+// LAUNCHER_FAILED, which the program itself never gives (it exits with 0,
+// 1 or 2). Only the WASI calls all three runtimes share are used: the
+// WASI constructor, wasiImport and start().
 //
-// The program sees no files. SHAPECALC_WASI_DIRS, a colon-separated list of
-// absolute folders, gives it those folders under the same names (the unit
-// tests read their test vectors so).
-import { realpathSync } from "node:fs";
+// The program sees no files. SHAPECALC_WASI_DIRS, a list of absolute
+// folders separated as PATH is (":" or, on Windows, ";"), gives it those
+// folders under the same names (the unit tests read their test vectors so).
+import { fstatSync, readSync, realpathSync, writeSync } from "node:fs";
 import { readFile } from "node:fs/promises";
+import { delimiter } from "node:path";
 import process from "node:process";
-import v8 from "node:v8";
 import { pathToFileURL } from "node:url";
 
+export const LAUNCHER_FAILED = 70;
+
+// Which runtime this is, for its one difference that matters here.
+const deno = typeof globalThis.Deno !== "undefined";
+const bun = typeof process.versions.bun === "string";
+
+class LauncherError extends Error {}
+
+function nodeTooOld() {
+  if (deno || bun) return null;
+  const major = Number(process.versions.node.split(".")[0]);
+  return major < 20 ? `needs Node.js 20 or later; this is ${process.versions.node}` : null;
+}
+
+// WASI's errnos: a read or write that failed, a folder where a file
+// was wanted, a pipe with no reader.
+const ERRNO_IO = 29;
+const ERRNO_ISDIR = 31;
+const ERRNO_PIPE = 64;
+
+// Deno's and Bun's node:wasi report a write to a pipe whose reader has gone
+// as written, so output would be lost with status 0. There the standard
+// streams are written here instead, where the failure can be seen, and the
+// program hears EPIPE as it does under Node.
+function mendWrites(imports, memory) {
+  const original = imports.fd_write;
+  const nap = new Int32Array(new SharedArrayBuffer(4));
+  imports.fd_write = (fd, iovs, iovsLength, written) => {
+    if (fd !== 1 && fd !== 2) return original(fd, iovs, iovsLength, written);
+    const view = new DataView(memory().buffer);
+    let total = 0;
+    for (let i = 0; i < iovsLength; i++) {
+      const base = view.getUint32(iovs + 8 * i, true);
+      const length = view.getUint32(iovs + 8 * i + 4, true);
+      const bytes = new Uint8Array(memory().buffer, base, length);
+      let done = 0;
+      while (done < length) {
+        try {
+          done += writeSync(fd, bytes, done, length - done);
+        } catch (error) {
+          if (error.code === "EAGAIN") {  // a full non-blocking pipe: wait for room
+            Atomics.wait(nap, 0, 0, 5);
+            continue;
+          }
+          if (total + done > 0) break;
+          return error.code === "EPIPE" || error.name === "BrokenPipe" ? ERRNO_PIPE : ERRNO_IO;
+        }
+      }
+      total += done;
+      if (done < length) break;
+    }
+    view.setUint32(written, total, true);
+    return 0;
+  };
+}
+
+// A folder as standard input reads as empty under Bun and as "Bad file
+// descriptor" under Node; every runtime here reports it as the native
+// program does, "Is a directory".
+function mendFolderInput(imports) {
+  let folder = false;
+  try {
+    folder = fstatSync(0).isDirectory();
+  } catch {
+    // No standard input at all: the runtime's own answer stands.
+  }
+  if (!folder) return;
+  const original = imports.fd_read;
+  imports.fd_read = (fd, ...rest) => (fd === 0 ? ERRNO_ISDIR : original(fd, ...rest));
+}
+
+// Bun's and Deno's node:wasi end the program at a non-blocking standard
+// input that has no data yet, before its answers come; Node waits for
+// them. There standard input is read here instead: a read that would block
+// is tried again after a short sleep.
+function mendNonBlockingInput(imports, memory) {
+  const original = imports.fd_read;
+  const nap = new Int32Array(new SharedArrayBuffer(4));
+  imports.fd_read = (fd, iovs, iovsLength, read) => {
+    if (fd !== 0) return original(fd, iovs, iovsLength, read);
+    const view = new DataView(memory().buffer);
+    for (let i = 0; i < iovsLength; i++) {
+      const base = view.getUint32(iovs + 8 * i, true);
+      const length = view.getUint32(iovs + 8 * i + 4, true);
+      if (length === 0) continue;
+      for (;;) {
+        try {
+          view.setUint32(read, readSync(0, new Uint8Array(memory().buffer, base, length)), true);
+          return 0;
+        } catch (error) {
+          if (error.code === "EISDIR") return ERRNO_ISDIR;
+          if (error.code !== "EAGAIN") return ERRNO_IO;
+          Atomics.wait(nap, 0, 0, 5);
+        }
+      }
+    }
+    view.setUint32(read, 0, true);
+    return 0;
+  };
+}
+
 export async function run(modulePath, args) {
+  const old = nodeTooOld();
+  if (old) throw new LauncherError(old);
   process.removeAllListeners("warning");
-  // Compiled whole before it runs, not function by function as each is
-  // first called: a run of `circle area 2` then costs as much wall time as
-  // an empty module's (median of 31 pairs: 0.99x, against 1.06x lazily).
-  // The flag changes only how code is compiled, never what it does.
-  v8.setFlagsFromString("--no-wasm-lazy-compilation");
   const { WASI } = await import("node:wasi");
   const preopens = {};
-  for (const dir of (process.env.SHAPECALC_WASI_DIRS ?? "").split(":")) {
+  for (const dir of (process.env.SHAPECALC_WASI_DIRS ?? "").split(delimiter)) {
     if (dir) preopens[dir] = dir;
   }
-  const wasi = new WASI({
-    version: "preview1",
-    args: [modulePath, ...args],
-    env: {},
-    preopens,
-    returnOnExit: true,
-  });
-  const module = await WebAssembly.compile(await readFile(modulePath));
-  const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
-  return wasi.start(instance);
+  let wasi;
+  try {
+    wasi = new WASI({
+      version: "preview1",
+      args: [modulePath, ...args],
+      env: {},
+      preopens,
+      returnOnExit: true,
+    });
+  } catch (error) {
+    const dirs = Object.keys(preopens).join(delimiter);
+    throw new LauncherError(`cannot give the program ${dirs || "its files"}: ${error.message}`);
+  }
+  let module, instance;
+  try {
+    module = await WebAssembly.compile(await readFile(modulePath));
+  } catch (error) {
+    throw new LauncherError(`cannot load ${modulePath}: ${error.message}`);
+  }
+  const imports = { ...wasi.wasiImport };
+  if (deno || bun) mendWrites(imports, () => instance.exports.memory);
+  if (deno || bun) mendNonBlockingInput(imports, () => instance.exports.memory);
+  mendFolderInput(imports);
+  try {
+    instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: imports });
+  } catch (error) {
+    throw new LauncherError(`cannot start ${modulePath}: ${error.message}`);
+  }
+  try {
+    return wasi.start(instance);
+  } catch (error) {
+    if (error instanceof WebAssembly.RuntimeError) {
+      throw new LauncherError(`the program stopped: ${error.message}`);
+    }
+    throw new LauncherError(`the program failed: ${error?.message ?? error}`);
+  }
+}
+
+// One line and LAUNCHER_FAILED for whatever kept the program from running
+// or ending normally; never a stack trace.
+export async function main(modulePath, args) {
+  try {
+    process.exitCode = await run(modulePath, args);
+  } catch (error) {
+    const text = error instanceof LauncherError ? error.message : String(error?.message ?? error);
+    process.stderr.write(`shapecalc: ${text}\n`);
+    process.exitCode = LAUNCHER_FAILED;
+  }
 }
 
 if (import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href) {
-  process.exitCode = await run(process.argv[2], process.argv.slice(3));
+  await main(process.argv[2], process.argv.slice(3));
 }
