@@ -37,7 +37,18 @@ add_custom_target(npm_package ALL DEPENDS ${npm_tarball})
 
 set(web_dir ${PROJECT_BINARY_DIR}/web)
 file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
-set(web_outputs)
+list(FILTER web_sources EXCLUDE REGEX "\\.in$")
+# The page and its service worker name the version.
+configure_file(web/index.html.in ${web_dir}/index.html @ONLY)
+configure_file(web/sw.js.in ${web_dir}/sw.js @ONLY)
+# The manual, as HTML, from the one source of the manual page.
+find_program(MANDOC mandoc REQUIRED)
+add_custom_command(OUTPUT ${web_dir}/manual.html
+  COMMAND ${MANDOC} -Thtml -Ostyle=style.css man/shapecalc.1 > ${web_dir}/manual.html
+  DEPENDS man/shapecalc.1
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  VERBATIM)
+set(web_outputs ${web_dir}/manual.html)
 foreach(source ${web_sources})
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${web_dir}/${name}

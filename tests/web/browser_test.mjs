@@ -1,17 +1,26 @@
 // The page, played in real browsers (Debian's Chromium and Firefox ESR,
 // headless, through puppeteer-core) as a person plays it: each answer typed
-// and sent with Enter, "Run again" pressed from the keyboard, hostile text
-// pasted. Every transcript must hold the native program's bytes for the
-// same input, and the exit status must be the native one. The page is
-// served by a plain static file server (Python's http.server) on
-// 127.0.0.1; a request to any other origin, or an error in the console,
-// fails the test. A screenshot of a finished dialogue is kept.
+// and sent with Enter, "Run again" pressed from the keyboard, examples and
+// links used, hostile text pasted. Every run's output must be the native
+// program's bytes for the same input, byte for byte (the page's byte log,
+// which "Save transcript" downloads), with the native exit status and the
+// ending said in words. A screen reader must hear each prompt and the
+// result once, with the focus left in the answer field: the live regions'
+// changes are recorded. The dead ends (a page opened from a file, a
+// browser without WebAssembly or without JavaScript, a module that traps)
+// must each say what is wrong. The page is served by a plain static file
+// server (Python's http.server) on 127.0.0.1; a request to any other
+// origin, or an error in the console, fails the test. Chromium also checks
+// the page offline, after one visit, and the saved transcript file. A
+// screenshot of a finished dialogue is kept.
 //
 //   node browser_test.mjs WEB_DIR NATIVE_SHAPECALC OUT_DIR [BROWSER...]
 import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
+  writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import process from "node:process";
 import puppeteer from "puppeteer-core";
 import { serve } from "./static_server.mjs";
@@ -52,6 +61,8 @@ const dialogues = [
   { name: "not a number", lines: ["circle area two"] },
   { name: "a long word", lines: [`${"x".repeat(300)} area`] },
   { name: "a word in UTF-8", lines: ["kreis fläche ∅"] },
+  // Cut at 255 bytes, in the middle of a character: invalid UTF-8 out.
+  { name: "a long word cut inside a character", lines: [`${"é".repeat(200)} area`] },
   { name: "end of input at once", lines: [], end: true },
   { name: "end of input before the attribute", lines: ["circle"], end: true },
 ];
@@ -65,7 +76,7 @@ const pastes = [
 
 function native(input) {
   const r = spawnSync(nativeProgram, [], { input: Buffer.from(input, "utf8") });
-  return { out: new TextDecoder().decode(r.stdout), status: r.status };
+  return { out: r.stdout, err: r.stderr, status: r.status };
 }
 
 let failures = 0;
@@ -77,30 +88,33 @@ function check(ok, what) {
   return ok;
 }
 
-const finished = () => document.body.dataset.exitStatus !== undefined;
-const waiting = () => !document.getElementById("line").disabled;
+const finished = () => document.body.dataset.ending !== undefined;
+const waiting = () => document.getElementById("prompt").dataset.waiting === "yes";
 
-// The program's output as the page shows it, and its exit status.
+// The program's output as the page kept it, byte for byte, its exit
+// status, the ending in words, and where the focus is.
 async function transcriptOf(page) {
   await page.waitForFunction(finished, { timeout: 60000 });
-  return page.evaluate(() => ({
-    out: [...document.querySelectorAll("#transcript .stdout")]
-      .map((s) => s.textContent).join(""),
-    err: [...document.querySelectorAll("#transcript .stderr")]
-      .map((s) => s.textContent).join(""),
+  const got = await page.evaluate(() => ({
+    bytes: btoa(String.fromCharCode(...window.shapecalc.outputBytes())),
     status: Number(document.body.dataset.exitStatus),
+    ending: document.body.dataset.ending,
+    said: document.getElementById("status").textContent,
     yields: Number(document.body.dataset.yields),
+    focus: document.activeElement.id,
   }));
+  got.out = Buffer.from(got.bytes, "base64");
+  return got;
 }
 
-// Presses "Run again" from the keyboard (it has the focus when a run ends)
-// and waits for the new run's first prompt.
+// Presses "Run again" from the keyboard, and waits for the new run's first
+// prompt; the focus goes back to the answer field.
 async function runAgain(page) {
-  const focused = await page.evaluate(() => document.activeElement.id);
-  check(focused === "again", `"Run again" has the focus (not "${focused}")`);
+  await page.focus("#again");
   await page.keyboard.press("Enter");
-  await page.waitForFunction(() => document.body.dataset.exitStatus === undefined &&
-    !document.getElementById("line").disabled);
+  await page.waitForFunction(() => document.body.dataset.ending === undefined &&
+    document.getElementById("prompt").dataset.waiting === "yes" &&
+    document.activeElement.id === "line");
 }
 
 async function play(page, dialogue) {
@@ -108,8 +122,8 @@ async function play(page, dialogue) {
     await page.keyboard.type(line);
     await page.keyboard.press("Enter");
     await page.waitForFunction(
-      () => !document.getElementById("line").disabled ||
-            document.body.dataset.exitStatus !== undefined);
+      () => document.getElementById("prompt").dataset.waiting === "yes" ||
+            document.body.dataset.ending !== undefined);
     if (await page.evaluate(finished)) break;
   }
   if (dialogue.end && !(await page.evaluate(finished))) {
@@ -132,33 +146,79 @@ async function paste(page, text) {
   }, text);
 }
 
+// The ending the page must say for what the native program wrote.
+function endingFor(out, status) {
+  const text = out.toString("latin1");
+  const last = text.trimEnd().split("\n").pop();
+  if (status === 0 && /nan$/.test(last)) return /^Result: -?nan, not a number/;
+  if (status === 0 && /inf$/.test(last)) return /^Result: -?inf, infinite/;
+  if (status === 0) return new RegExp(`^Result: ${last.replace(".", "\\.")}$`);
+  if (/Shape `/.test(last)) return /^Refused: “.*” is not a shape it knows/s;
+  if (/Attribute `/.test(last)) return /^Refused: “.*” is not a quantity of that shape/s;
+  return /^Ended$/;
+}
+
 function compare(name, got, input) {
   const want = native(input);
-  const same = got.out === want.out && got.status === want.status && got.err === "";
+  const same = Buffer.compare(got.out, Buffer.concat([want.out, want.err])) === 0 &&
+    got.status === want.status;
   if (check(same, `${name}: the page differs from the native program`)) {
-    console.log(`   ${name}: same bytes, status ${got.status}`);
+    console.log(`   ${name}: same ${got.out.length} bytes, status ${got.status}: ${got.said.slice(0, 60)}`);
   } else {
-    console.log(`     page:   ${JSON.stringify(got.out.slice(-200))} status ${got.status} err ${JSON.stringify(got.err)}`);
-    console.log(`     native: ${JSON.stringify(want.out.slice(-200))} status ${want.status}`);
+    console.log(`     page:   ${JSON.stringify(got.out.toString("latin1").slice(-200))} status ${got.status}`);
+    console.log(`     native: ${JSON.stringify(want.out.toString("latin1").slice(-200))} status ${want.status}`);
   }
+  check(endingFor(want.out, want.status).test(got.ending),
+        `${name}: the ending says "${got.ending}"`);
+  check(got.said === `${got.ending}. Exit status ${got.status}`,
+        `${name}: the status says "${got.said}"`);
+  check(got.focus === "line", `${name}: the focus is on "${got.focus}", not the answer field`);
+}
+
+// Records every change of the page's live regions (what a screen reader
+// would say), from the start of the page.
+function recordLiveRegions() {
+  window.liveChanges = [];
+  const watch = () => {
+    for (const region of document.querySelectorAll('[role="status"], [aria-live]:not([aria-live="off"])')) {
+      new MutationObserver(() => {
+        if (region.textContent) window.liveChanges.push([region.id, region.textContent]);
+      }).observe(region, { childList: true, characterData: true, subtree: true });
+    }
+  };
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", watch);
+  else watch();
+}
+
+async function launch(name, options, extra = {}) {
+  const profile = mkdtempSync(join(tmpdir(), `shapecalc-${name}-`));
+  const browser = await puppeteer.launch({ headless: true, userDataDir: profile, ...options, ...extra,
+    args: [...(options.args ?? []), ...(extra.args ?? [])],
+    extraPrefsFirefox: { ...(options.extraPrefsFirefox ?? {}), ...(extra.extraPrefsFirefox ?? {}) } });
+  return { browser, close: async () => { await browser.close(); rmSync(profile, { recursive: true, force: true }); } };
+}
+
+function watch(page, origin, { consoleErrors = true } = {}) {
+  page.on("request", (request) => {
+    const url = request.url();
+    check(url.startsWith(`${origin}/`) || url.startsWith("data:") || url.startsWith("blob:"),
+          `a request to another origin: ${url}`);
+  });
+  if (consoleErrors) {
+    page.on("console", (message) => {
+      check(message.type() !== "error", `console error: ${message.text()}`);
+    });
+  }
+  page.on("pageerror", (error) => check(false, `page error: ${error.message}`));
 }
 
 async function testBrowser(name, options, origin) {
   console.log(`== ${name}`);
-  const profile = mkdtempSync(join(tmpdir(), `shapecalc-${name}-`));
-  const browser = await puppeteer.launch({ headless: true, userDataDir: profile, ...options });
+  const { browser, close } = await launch(name, options);
   try {
     const page = await browser.newPage();
-    page.on("request", (request) => {
-      const url = request.url();
-      check(url.startsWith(`${origin}/`) || url.startsWith("data:"),
-            `a request to another origin: ${url}`);
-    });
-    page.on("console", (message) => {
-      check(message.type() !== "error", `console error: ${message.text()}`);
-    });
-    page.on("pageerror", (error) => check(false, `page error: ${error.message}`));
-
+    watch(page, origin);
+    await page.evaluateOnNewDocument(recordLiveRegions);
     await page.setViewport({ width: 1024, height: 768 });
     await page.goto(`${origin}/index.html`);
     await page.waitForFunction(waiting);
@@ -171,6 +231,14 @@ async function testBrowser(name, options, origin) {
       compare(dialogue.name, await transcriptOf(page), input);
       if (dialogue === dialogues[0]) {
         await page.screenshot({ path: join(outDir, `page-${name}.png`) });
+        // Said once each: the three prompts, then the result with its status.
+        const said = await page.evaluate(() => window.liveChanges);
+        const expected = [["say", "Enter what shape you want to calc:"],
+          ["say", "Enter what attribute you want to calc:"],
+          ["say", "Enter radius of the circle:"],
+          ["status", "Result: 12.566371. Exit status 0"]];
+        check(JSON.stringify(said) === JSON.stringify(expected),
+              `what a screen reader hears: ${JSON.stringify(said)}`);
       }
     }
     for (const p of pastes) {
@@ -180,6 +248,26 @@ async function testBrowser(name, options, origin) {
       compare(p.name, got, p.text);
       if (p.yields) check(got.yields > 0, `${p.name}: the page never got a turn`);
     }
+
+    // An example is typed into the field, and runs with Enter; a line
+    // typed after a run has ended starts the next.
+    await page.click(".example:nth-of-type(1)");
+    await page.evaluate(() => document.querySelectorAll(".example")[2].click());
+    check(await page.$eval("#line", (l) => l.value) === "cuboid volume 2 3 4",
+          "an example is typed into the field");
+    await page.keyboard.press("Enter");
+    compare("an example, after the end of a run", await transcriptOf(page), "cuboid volume 2 3 4\n");
+
+    // A link carries a dialogue: typed into the field, nothing sent
+    // before Enter.
+    await page.goto("about:blank");
+    await page.goto(`${origin}/index.html#circle%20area%202`);
+    await page.waitForFunction(waiting);
+    check(await page.$eval("#line", (l) => l.value) === "circle area 2", "the link's dialogue is in the field");
+    check(await page.evaluate(() => document.getElementById("transcript").textContent) ===
+          "Enter what shape you want to calc: \n", "nothing was sent before Enter");
+    await page.keyboard.press("Enter");
+    compare("a dialogue from a link", await transcriptOf(page), "circle area 2\n");
 
     // Readable on a narrow screen (320 px, or 640 px at 200 % zoom): no
     // horizontal scrolling.
@@ -192,20 +280,173 @@ async function testBrowser(name, options, origin) {
       check(wide <= width, `${width} px wide: the page is ${wide} px wide`);
     }
   } finally {
-    await browser.close();
-    rmSync(profile, { recursive: true, force: true });
+    await close();
   }
 }
 
+// Each dead end says in words what is needed, and shows no dead form.
+async function notice(page) {
+  return page.evaluate(() => {
+    const shown = (e) => e && e.offsetParent !== null && !e.closest("[hidden]");
+    const texts = [...document.querySelectorAll(".notice")].filter(shown).map((e) => e.textContent);
+    return { text: texts.join(" ").replace(/\s+/g, " "),
+             terminal: shown(document.getElementById("prompt")) };
+  });
+}
+
+async function testDeadEnds(name, options, origin, trapOrigin) {
+  console.log(`== ${name}: dead ends`);
+  const cases = [
+    { what: "opened from a file", url: pathToFileURL(join(resolve(webDir), "index.html")).href, expect: /opened from a file.*http\.server/,
+      // Firefox runs no script of a file page under its policy: the
+      // notice for that is the page's own text without JavaScript.
+      alternative: /needs JavaScript/ },
+    { what: "without WebAssembly", url: `${origin}/index.html`, expect: /WebAssembly turned off or lacks it/,
+      // Firefox turns it off by a preference; Chromium has none that works
+      // headless, so the page is opened with WebAssembly taken away first.
+      launch: { extraPrefsFirefox: { "javascript.options.wasm": false } },
+      before: () => { delete globalThis.WebAssembly; } },
+    { what: "without JavaScript", url: `${origin}/index.html`, expect: /needs JavaScript, which is turned off/,
+      javascript: false },
+  ];
+  for (const c of cases) {
+    const { browser, close } = await launch(name, options, c.launch ?? {});
+    try {
+      const page = await browser.newPage();
+      if (c.javascript === false) {
+        if (name === "chromium") await page.setJavaScriptEnabled(false);
+        else { await close(); continue; }  // Firefox below, with its pref
+      }
+      if (c.before && name === "chromium") await page.evaluateOnNewDocument(c.before);
+      await page.goto(c.url);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const n = await notice(page);
+      const ok = (c.expect.test(n.text) || (c.alternative?.test(n.text) ?? false)) && !n.terminal;
+      if (check(ok, `${c.what}: the page says "${n.text}", the form ${n.terminal ? "shown" : "hidden"}`)) {
+        console.log(`   ${c.what}: "${n.text.slice(0, 70)}…"`);
+      }
+    } finally {
+      await close();
+    }
+  }
+  if (name === "firefox") {
+    const { browser, close } = await launch(name, options, { extraPrefsFirefox: { "javascript.enabled": false } });
+    try {
+      const page = await browser.newPage();
+      await page.goto(`${origin}/index.html`);
+      const n = await notice(page);
+      if (check(/needs JavaScript, which is turned off/.test(n.text) && !n.terminal,
+                `without JavaScript: the page says "${n.text}"`)) {
+        console.log(`   without JavaScript: "${n.text.slice(0, 70)}…"`);
+      }
+    } finally {
+      await close();
+    }
+  }
+  // A module that traps: said, and "Run again" starts a new run.
+  const { browser, close } = await launch(name, options);
+  try {
+    const page = await browser.newPage();
+    watch(page, trapOrigin, { consoleErrors: false });
+    await page.goto(`${trapOrigin}/index.html`);
+    await page.waitForFunction(finished, { timeout: 20000 });
+    const first = await page.$eval("#status", (e) => e.textContent);
+    await runAgainAfterTrap(page);
+    const second = await page.$eval("#status", (e) => e.textContent);
+    if (check(/stopped on an error of its own/.test(first) && first === second,
+              `a trap: the page says "${first}", then "${second}"`)) {
+      console.log(`   a trap: "${first.slice(0, 70)}…", and again after "Run again"`);
+    }
+  } finally {
+    await close();
+  }
+}
+
+async function runAgainAfterTrap(page) {
+  check(await page.$eval("#again", (b) => !b.hidden), `a trap: "Run again" is hidden`);
+  await page.focus("#again");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(finished, { timeout: 20000 });
+}
+
+// Chromium: after one visit the page works with the server gone, and
+// "Save transcript" downloads the program's bytes.
+async function testOfflineAndSave(options) {
+  console.log("== chromium: offline after one visit, the saved transcript");
+  const dir = mkdtempSync(join(tmpdir(), "shapecalc-offline-"));
+  cpSync(webDir, dir, { recursive: true });
+  const served = await serve(dir, "/index.html");
+  const { browser, close } = await launch("chromium", options);
+  const downloads = mkdtempSync(join(tmpdir(), "shapecalc-downloads-"));
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${served.origin}/index.html`);
+    await page.waitForFunction(waiting);
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller) {
+        await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve));
+      }
+    });
+    served.server.kill();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await page.reload();
+    await page.waitForFunction(waiting, { timeout: 20000 });
+    await play(page, { lines: ["circle area 2"] });
+    compare("offline, after one visit", await transcriptOf(page), "circle area 2\n");
+
+    const session = await page.createCDPSession();
+    await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    await play(page, { lines: [`${"é".repeat(200)} area`] });
+    await transcriptOf(page);
+    await page.click("#save");
+    const file = join(downloads, "shapecalc-transcript.txt");
+    for (let i = 0; i < 50 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+    const want = native(`${"é".repeat(200)} area\n`).out;
+    if (check(existsSync(file) && Buffer.compare(readFileSync(file), want) === 0,
+              "the saved transcript is not the program's bytes")) {
+      console.log(`   saved transcript: the program's ${want.length} bytes, invalid UTF-8 and all`);
+    }
+  } finally {
+    await close();
+    served.server.kill();
+    rmSync(dir, { recursive: true, force: true });
+    rmSync(downloads, { recursive: true, force: true });
+  }
+}
+
+// A page whose module traps at once: the launcher tests' smallest module.
+function trapPage() {
+  const dir = mkdtempSync(join(tmpdir(), "shapecalc-trap-"));
+  cpSync(webDir, dir, { recursive: true });
+  const trap = [0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 1, 4, 1, 0x60, 0, 0, 3, 2, 1, 0, 5, 3, 1, 0, 1,
+    7, 0x13, 2, 6, ...Buffer.from("memory"), 2, 0, 6, ...Buffer.from("_start"), 0, 0,
+    10, 5, 1, 3, 0, 0, 0x0b];
+  writeFileSync(join(dir, "shapecalc.wasm"), Uint8Array.from(trap));
+  return dir;
+}
+
+for (const name of only) {
+  if (!(name in browsers)) {
+    console.log(`no browser named "${name}" (known: ${Object.keys(browsers).join(", ")})`);
+    process.exit(2);
+  }
+}
 mkdirSync(outDir, { recursive: true });
 const { server, origin } = await serve(webDir, "/index.html");
+const trapDir = trapPage();
+const trapServer = await serve(trapDir, "/index.html");
 try {
   for (const [name, options] of Object.entries(browsers)) {
     if (only.length && !only.includes(name)) continue;
     await testBrowser(name, options, origin);
+    await testDeadEnds(name, options, origin, trapServer.origin);
+    if (name === "chromium") await testOfflineAndSave(options);
   }
 } finally {
   server.kill();
+  trapServer.server.kill();
+  rmSync(trapDir, { recursive: true, force: true });
 }
-console.log(failures ? `${failures} failures` : "every dialogue matched the native program");
+console.log(failures ? `${failures} failures` : "every dialogue matched the native program, and every dead end said why");
 process.exitCode = failures ? 1 : 0;
