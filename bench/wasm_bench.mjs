@@ -1,13 +1,16 @@
 // The WebAssembly build's figures, each against a baseline measured in the
 // same run:
-//   - the module's size (budget 40 KiB) and the page's bytes in all
-//     (budget 120 KiB): these two fail the run when over;
+//   - the module's size (budget 40 KiB) and the page's bytes in all, its
+//     manual, manifest, service worker and icon included (budget 150 KiB):
+//     these two fail the run when over;
 //   - one run of `circle area 2` under Node, against an empty WASI module
-//     under the same launcher, in alternating pairs (budget 1.05x);
+//     under the same launcher, in alternating pairs (budget 1.05x), and the
+//     same under Bun and Deno (reported);
 //   - 200 MiB of white space before a dialogue, SIMD128 scans against the
 //     portable ones (budget: at least 2x faster);
-//   - in Chromium, the time from navigation to the first prompt, beside the
-//     same page running an empty module.
+//   - in Chromium, the time from navigation to the first prompt, against
+//     the same page running an empty module, in alternating pairs (budget
+//     1.10x).
 // Timings are reported against their budgets and never fail the run.
 import { spawnSync } from "node:child_process";
 import { closeSync, copyFileSync, cpSync, mkdtempSync, openSync, readdirSync,
@@ -42,9 +45,9 @@ row("module for Node, bytes", moduleBytes,
     moduleBytes <= 40 * KiB ? "within 40 KiB" : "OVER 40 KiB");
 sizeOver ||= moduleBytes > 40 * KiB;
 const pageBytes = readdirSync(a.web).reduce((n, f) => n + statSync(join(a.web, f)).size, 0);
-row("page in all (HTML, CSS, JavaScript, module), bytes", pageBytes,
-    pageBytes <= 120 * KiB ? "within 120 KiB" : "OVER 120 KiB");
-sizeOver ||= pageBytes > 120 * KiB;
+row("page in all (HTML, CSS, JavaScript, module, manual, icon), bytes", pageBytes,
+    pageBytes <= 150 * KiB ? "within 150 KiB" : "OVER 150 KiB");
+sizeOver ||= pageBytes > 150 * KiB;
 
 // One run under Node, in pairs with the empty module.
 const dialogue = join(scratch, "dialogue");
@@ -53,10 +56,11 @@ const dialogue = join(scratch, "dialogue");
   writeSync(fd, "circle area 2\n");
   closeSync(fd);
 }
-function wall(module, input) {
+function wall(module, input, runtime = [process.execPath]) {
   const fd = openSync(input, "r");
   const start = process.hrtime.bigint();
-  const r = spawnSync(process.execPath, [a.launcher, module], { stdio: [fd, "ignore", "inherit"] });
+  const r = spawnSync(runtime[0], [...runtime.slice(1), a.launcher, module],
+                      { stdio: [fd, "ignore", "inherit"] });
   const ns = Number(process.hrtime.bigint() - start);
   closeSync(fd);
   if (r.status !== 0 && module === a.module) throw new Error(`${module} exited ${r.status}`);
@@ -73,6 +77,25 @@ row("empty WASI module under the same launcher, ms", median(empties).toFixed(1),
 const ratio = median(ratios);
 row("  ratio, median of the pairs", ratio.toFixed(3),
     ratio <= 1.05 ? "within 1.05x" : "over 1.05x");
+
+// The same under Bun and Deno, from tests/web's pinned packages.
+const modules = join(root, "tests/web/node_modules");
+for (const [name, runtime] of [
+  ["Bun", [join(modules, "@oven/bun-linux-x64/bin/bun")]],
+  ["Deno", [join(modules, "@deno/linux-x64-glibc/deno"), "run", "--allow-all"]],
+]) {
+  try {
+    const r = [], e = [], q = [];
+    for (let i = 0; i < 11; i++) {
+      const empty = wall(a.empty, dialogue, runtime), run = wall(a.module, dialogue, runtime);
+      e.push(empty); r.push(run); q.push(run / empty);
+    }
+    row(`one run under ${name}, ms (median of 11), against the empty module`,
+        `${median(r).toFixed(1)} / ${median(e).toFixed(1)}`, `${median(q).toFixed(3)}x, reported`);
+  } catch (error) {
+    row(`one run under ${name}`, "not measured", error.message);
+  }
+}
 
 // 200 MiB of white space: SIMD128 against the portable scans.
 const blanks = join(scratch, "blanks");
@@ -99,12 +122,12 @@ async function firstOutputs(dir) {
   const require = createRequire(join(root, "tests/web/package.json"));
   const puppeteer = (await import(pathToFileURL(require.resolve("puppeteer-core")).href)).default;
   const { serve } = await import(pathToFileURL(join(root, "tests/web/static_server.mjs")).href);
+  const { chromiumArgs } = await import(pathToFileURL(join(root, "tests/web/browsers.mjs")).href);
   const { server, origin } = await serve(dir, "/page/index.html");
   const browser = await puppeteer.launch({
     headless: true, executablePath: "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--no-first-run"] });
-  const times = { page: [], empty: [] };
+    args: chromiumArgs });
+  const times = { page: [], empty: [], ratio: [] };
   try {
     const tab = await browser.newPage();
     for (let i = 0; i < 12; i++) {
@@ -116,12 +139,13 @@ async function firstOutputs(dir) {
           performance.getEntriesByName("shapecalc-first-output")[0].startTime);
         if (i > 0) times[which].push(t);  // the first pair warms the caches
       }
+      if (i > 0) times.ratio.push(times.page.at(-1) / times.empty.at(-1));
     }
   } finally {
     await browser.close();
     server.kill();
   }
-  return { page: median(times.page), empty: median(times.empty) };
+  return { page: median(times.page), empty: median(times.empty), ratio: median(times.ratio) };
 }
 try {
   const pages = join(scratch, "pages");
@@ -131,6 +155,7 @@ try {
   const t = await firstOutputs(pages);
   row("Chromium, navigation to the first prompt, ms (median of 11)", t.page.toFixed(1), "");
   row("Chromium, the same page with an empty module, ms", t.empty.toFixed(1), "");
+  row("  ratio, median of the pairs", t.ratio.toFixed(3), t.ratio <= 1.10 ? "within 1.10x" : "over 1.10x");
 } catch (error) {
   row("Chromium, navigation to the first prompt", "not measured", error.message);
 }

@@ -5,9 +5,11 @@
 "use strict";
 (function boot() {
   const notice = document.getElementById("notice");
+  // A page that cannot run shows no terminal to type into.
   function say(text) {
     notice.textContent = text;
     notice.hidden = false;
+    document.getElementById("terminal").hidden = true;
   }
   if (location.protocol === "file:") {
     say("This page was opened from a file, and browsers do not run its program " +

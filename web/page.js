@@ -265,7 +265,8 @@ async function main() {
   const response = await fetch("shapecalc.wasm");
   if (!response.ok) throw new Error(`shapecalc.wasm: ${response.status}`);
   module = await WebAssembly.compile(await response.arrayBuffer());
-  terminal.hidden = false;
+  line.disabled = false;
+  document.getElementById("send").disabled = false;
   fromAddress();
   line.focus();
   start();
@@ -280,4 +281,5 @@ main().catch((error) => {
   notice.textContent = `The calculator could not start: ${error.message}. Reload the page; ` +
     "if it still fails, install shapecalc on your computer (see below).";
   notice.hidden = false;
+  terminal.hidden = true;
 });

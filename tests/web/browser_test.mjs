@@ -23,29 +23,10 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import process from "node:process";
 import puppeteer from "puppeteer-core";
+import { browsers } from "./browsers.mjs";
 import { serve } from "./static_server.mjs";
 
 const [webDir, nativeProgram, outDir, ...only] = process.argv.slice(2);
-const browsers = {
-  chromium: {
-    browser: "chrome",
-    executablePath: "/usr/bin/chromium",
-    // No sandbox as root; no background traffic (updates, sync, QUIC).
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--disable-quic",
-           "--no-first-run"],
-  },
-  firefox: {
-    browser: "firefox",
-    executablePath: "/usr/bin/firefox-esr",
-    extraPrefsFirefox: {
-      "app.update.enabled": false,
-      "browser.safebrowsing.downloads.remote.enabled": false,
-      "network.captive-portal-service.enabled": false,
-      "network.connectivity-service.enabled": false,
-    },
-  },
-};
 
 // Dialogues as typed: one answer per Enter; `end` presses Ctrl+D on an
 // empty line afterwards.
