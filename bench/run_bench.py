@@ -20,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
 BUDGET_INSTRUCTIONS = 1.10
 BUDGET_STATIC = 0.40
 BUDGET_LOOP = 1.10
@@ -39,12 +41,11 @@ def measured(measure, argv, stdin_path):
 
 
 def instructions(argv, stdin_path):
-    out = subprocess.run(
-        ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
-        stdin=open(stdin_path, "rb"), stdout=subprocess.DEVNULL,
-        stderr=subprocess.PIPE, text=True, check=False).stderr
-    match = re.search(r"Collected : (\d+)", out)
-    return int(match.group(1)) if match else None
+    """tools/instructions' count for one run of a program."""
+    assert len(argv) == 1, argv
+    out = subprocess.run([os.path.join(TOP, "tools/instructions"), argv[0], stdin_path],
+                         stdout=subprocess.PIPE, text=True, check=False).stdout
+    return int(out) if out.strip().isdigit() else None
 
 
 def write_file(path, parts):

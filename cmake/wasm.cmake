@@ -5,7 +5,7 @@
 #               and the terms of the libraries linked into the module
 #               (copyright, third-party/); no dependencies and no install
 #               scripts
-#   web/        the page: web/'s HTML, CSS and JavaScript, and the module
+#   web/        the page: wasm/page/'s HTML, CSS and JavaScript, and the module
 #               after binaryen's Asyncify pass, which lets the page pause
 #               the program while it waits for a line of input
 find_program(NPM npm REQUIRED)
@@ -14,12 +14,12 @@ find_program(PYTHON3 python3 REQUIRED)
 find_program(SED sed REQUIRED)
 
 set(npm_dir ${PROJECT_BINARY_DIR}/npm)
-configure_file(wasi/npm/package.json.in ${npm_dir}/package.json @ONLY)
+configure_file(wasm/npm/package.json.in ${npm_dir}/package.json @ONLY)
 set(npm_tarball ${PROJECT_BINARY_DIR}/shapecalc-${PROJECT_VERSION}.tgz)
 add_custom_command(OUTPUT ${npm_tarball}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:shapecalc> ${npm_dir}/shapecalc.wasm
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasi/npm/shapecalc.mjs ${npm_dir}/bin/shapecalc.mjs
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasi/launcher.mjs ${npm_dir}/lib/launcher.mjs
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasm/npm/shapecalc.mjs ${npm_dir}/bin/shapecalc.mjs
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/wasm/launcher.mjs ${npm_dir}/lib/launcher.mjs
   COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_dir}/man
   COMMAND ${SED} -f man/node.sed man/shapecalc.1 > ${npm_dir}/man/shapecalc.1
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${npm_dir}/third-party
@@ -28,7 +28,7 @@ add_custom_command(OUTPUT ${npm_tarball}
   COMMAND chmod 0755 ${npm_dir}/bin/shapecalc.mjs
   COMMAND ${NPM} pack --silent --pack-destination ${PROJECT_BINARY_DIR} ${npm_dir} > /dev/null
   DEPENDS shapecalc ${npm_dir}/package.json
-    wasi/npm/shapecalc.mjs wasi/launcher.mjs man/shapecalc.1 man/node.sed
+    wasm/npm/shapecalc.mjs wasm/launcher.mjs man/shapecalc.1 man/node.sed
     tools/third_party.py packaging/copyright README.md LICENSE
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   COMMENT "npm pack: shapecalc-${PROJECT_VERSION}.tgz"
@@ -36,11 +36,11 @@ add_custom_command(OUTPUT ${npm_tarball}
 add_custom_target(npm_package ALL DEPENDS ${npm_tarball})
 
 set(web_dir ${PROJECT_BINARY_DIR}/web)
-file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/wasm/page/*)
 list(FILTER web_sources EXCLUDE REGEX "\\.in$")
 # The page and its service worker name the version.
-configure_file(web/index.html.in ${web_dir}/index.html @ONLY)
-configure_file(web/sw.js.in ${web_dir}/sw.js @ONLY)
+configure_file(wasm/page/index.html.in ${web_dir}/index.html @ONLY)
+configure_file(wasm/page/sw.js.in ${web_dir}/sw.js @ONLY)
 # The manual, as HTML, from the one source of the manual page.
 find_program(MANDOC mandoc REQUIRED)
 add_custom_command(OUTPUT ${web_dir}/manual.html
@@ -83,8 +83,8 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
     ${asyncify}
   DEPENDS empty_main VERBATIM)
 add_custom_target(bench
-  COMMAND ${shapecalc_node} ${PROJECT_SOURCE_DIR}/bench/wasm_bench.mjs
-          --launcher ${PROJECT_SOURCE_DIR}/wasi/launcher.mjs
+  COMMAND ${shapecalc_node} ${PROJECT_SOURCE_DIR}/wasm/bench.mjs
+          --launcher ${PROJECT_SOURCE_DIR}/wasm/launcher.mjs
           --module $<TARGET_FILE:shapecalc>
           --empty $<TARGET_FILE:empty_main>
           --portable $<TARGET_FILE:shapecalc_portable>

@@ -40,7 +40,7 @@ if(triplet STREQUAL "wasm32-wasi")
   # that Node and the page load stays small.
   set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-debug")
   find_program(shapecalc_node NAMES node nodejs REQUIRED)
-  set(launcher ${shapecalc_node} ${CMAKE_CURRENT_LIST_DIR}/../../wasi/launcher.mjs)
+  set(launcher ${shapecalc_node} ${CMAKE_CURRENT_LIST_DIR}/../../wasm/launcher.mjs)
 elseif(triplet MATCHES "mingw32$")
   set(CMAKE_SYSTEM_NAME Windows)
   # The POSIX thread model, which GoogleTest needs.

@@ -3,7 +3,7 @@
 // compiled or started, or that traps, gives one line "shapecalc: ..." and
 // the launcher's status, never a stack trace; folders for the program are
 // separated as PATH is.
-//   node --test tests/launcher_test.mjs
+//   node --test wasm/tests/launcher_test.mjs
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
@@ -11,9 +11,9 @@ import { delimiter, join } from "node:path";
 import { tmpdir } from "node:os";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { LAUNCHER_FAILED } from "../wasi/launcher.mjs";
+import { LAUNCHER_FAILED } from "../launcher.mjs";
 
-const launcher = fileURLToPath(new URL("../wasi/launcher.mjs", import.meta.url));
+const launcher = fileURLToPath(new URL("../launcher.mjs", import.meta.url));
 const runtime = (process.env.SHAPECALC_TEST_RUNTIME ?? process.execPath).split(" ");
 const scratch = mkdtempSync(join(tmpdir(), "shapecalc-launcher-"));
 

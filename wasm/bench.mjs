@@ -78,8 +78,8 @@ const ratio = median(ratios);
 row("  ratio, median of the pairs", ratio.toFixed(3),
     ratio <= 1.05 ? "within 1.05x" : "over 1.05x");
 
-// The same under Bun and Deno, from tests/web's pinned packages.
-const modules = join(root, "tests/web/node_modules");
+// The same under Bun and Deno, from wasm/tests's pinned packages.
+const modules = join(root, "wasm/tests/node_modules");
 for (const [name, runtime] of [
   ["Bun", [join(modules, "@oven/bun-linux-x64/bin/bun")]],
   ["Deno", [join(modules, "@deno/linux-x64-glibc/deno"), "run", "--allow-all"]],
@@ -119,10 +119,10 @@ row("  portable / SIMD128", (p / s).toFixed(2), p / s >= 2 ? "at least 2x" : "un
 // Chromium: navigation to the first prompt, the page against itself with
 // an empty module, alternating in one browser.
 async function firstOutputs(dir) {
-  const require = createRequire(join(root, "tests/web/package.json"));
+  const require = createRequire(join(root, "wasm/tests/package.json"));
   const puppeteer = (await import(pathToFileURL(require.resolve("puppeteer-core")).href)).default;
-  const { serve } = await import(pathToFileURL(join(root, "tests/web/static_server.mjs")).href);
-  const { chromiumArgs } = await import(pathToFileURL(join(root, "tests/web/browsers.mjs")).href);
+  const { serve } = await import(pathToFileURL(join(root, "wasm/tests/static_server.mjs")).href);
+  const { chromiumArgs } = await import(pathToFileURL(join(root, "wasm/tests/browsers.mjs")).href);
   const { server, origin } = await serve(dir, "/page/index.html");
   const browser = await puppeteer.launch({
     headless: true, executablePath: "/usr/bin/chromium",
