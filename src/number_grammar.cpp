@@ -31,9 +31,9 @@ static_assert(cursor<text_cursor>);
 number_scan parse_number(std::string_view text) {
   text_cursor in(text);
   while (byte_class::is_space(in.peek(0))) in.skip(1);
-  number_scan scan = scan_number(in);
-  if (scan.found) scan.consumed = in.position();
-  return scan;
+  const scanned_number scan = scan_number(in);
+  if (!scan.found) return {};
+  return {.value = scan.value, .consumed = in.position(), .found = true};
 }
 
 }  // namespace number_grammar

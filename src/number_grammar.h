@@ -208,12 +208,18 @@ bool digits_start(Cursor& in, std::size_t at) {
   return R.is_digit(c) || (c == '.' && R.is_digit(in.peek(at + 1)));
 }
 
+// What scan_number found: the caller's cursor, not a count, says how far
+// it went.
+struct scanned_number {
+  float value = std::numeric_limits<float>::quiet_NaN();
+  bool found = false;
+};
+
 // The number at the cursor, as its value and whether one was found.
 // Nothing is skipped unless a number is found, so the caller's cursor still
-// stands on the offending byte. (`consumed` is left 0: a caller that needs
-// it knows where its cursor stood.)
+// stands on the offending byte.
 template <cursor Cursor>
-number_scan scan_number(Cursor& in) {
+scanned_number scan_number(Cursor& in) {
   std::size_t at = 0;
   const int sign = in.peek(0);
   const bool negative = sign == '-';
