@@ -73,7 +73,7 @@ def linked_files(build_dir):
     # GNU ld: "Archive member included ..." lists "/path/libc.a(member.o)";
     # LOAD lines name whole object files. wasm-ld: "/path/libc.a(member.o):"
     # heads each input section.
-    for m in re.finditer(r"(/[^\s()]+\.a)\([^)]*\)", text):
+    for m in re.finditer(r"(?:^|\s)(/[^\s()]+\.a)\([^)]*\)", text, re.M):
         files.add(m.group(1))
     for m in re.finditer(r"^LOAD (/\S+\.o)$", text, re.M):
         files.add(m.group(1))
