@@ -68,29 +68,32 @@ add_custom_command(OUTPUT ${web_dir}/shapecalc.wasm
   DEPENDS shapecalc VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${web_outputs} ${web_dir}/shapecalc.wasm)
 
-# The benchmark's baselines: an empty WASI program, and shapecalc with the
-# portable byte scans alone (no SIMD128), built as shapecalc is otherwise.
-add_executable(empty_main bench/empty_main.cpp)
-target_link_libraries(empty_main PRIVATE shapecalc_options)
-get_target_property(core_sources shapecalc_core SOURCES)
-add_executable(shapecalc_portable src/main.cpp ${core_sources})
-target_include_directories(shapecalc_portable PRIVATE src)
-target_link_libraries(shapecalc_portable PRIVATE shapecalc_options)
-target_compile_options(shapecalc_portable PRIVATE -mno-simd128)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/bench-web
-  COMMAND ${WASM_OPT} $<TARGET_FILE:empty_main> -o ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
-    ${asyncify}
-  DEPENDS empty_main VERBATIM)
-add_custom_target(bench
-  COMMAND ${shapecalc_node} ${PROJECT_SOURCE_DIR}/wasm/bench.mjs
-          --launcher ${PROJECT_SOURCE_DIR}/wasm/launcher.mjs
-          --module $<TARGET_FILE:shapecalc>
-          --empty $<TARGET_FILE:empty_main>
-          --portable $<TARGET_FILE:shapecalc_portable>
-          --web ${web_dir}
-          --empty-web-module ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
-  DEPENDS shapecalc empty_main shapecalc_portable web_page
-    ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
-  USES_TERMINAL
-  VERBATIM)
+# The benchmark (SHAPECALC_BENCH), and its baselines: an empty WASI
+# program, and shapecalc with the portable byte scans alone (no SIMD128),
+# built as shapecalc is otherwise.
+if(SHAPECALC_BENCH)
+  add_executable(empty_main bench/empty_main.cpp)
+  target_link_libraries(empty_main PRIVATE shapecalc_options)
+  get_target_property(core_sources shapecalc_core SOURCES)
+  add_executable(shapecalc_portable src/main.cpp ${core_sources})
+  target_include_directories(shapecalc_portable PRIVATE src)
+  target_link_libraries(shapecalc_portable PRIVATE shapecalc_options)
+  target_compile_options(shapecalc_portable PRIVATE -mno-simd128)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/bench-web
+    COMMAND ${WASM_OPT} $<TARGET_FILE:empty_main> -o ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
+      ${asyncify}
+    DEPENDS empty_main VERBATIM)
+  add_custom_target(bench
+    COMMAND ${shapecalc_node} ${PROJECT_SOURCE_DIR}/wasm/bench.mjs
+            --launcher ${PROJECT_SOURCE_DIR}/wasm/launcher.mjs
+            --module $<TARGET_FILE:shapecalc>
+            --empty $<TARGET_FILE:empty_main>
+            --portable $<TARGET_FILE:shapecalc_portable>
+            --web ${web_dir}
+            --empty-web-module ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
+    DEPENDS shapecalc empty_main shapecalc_portable web_page
+      ${PROJECT_BINARY_DIR}/bench-web/empty.wasm
+    USES_TERMINAL
+    VERBATIM)
+endif()

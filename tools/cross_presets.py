@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes cmake/CrossPresets.json, the presets of every target of
-cmake/targets.txt, the one table of targets. CMakePresets.json includes
+targets.txt, the one table of targets. CMakePresets.json includes
 that file and holds no preset of a target itself.
 
     tools/cross_presets.py           rewrite cmake/CrossPresets.json
@@ -18,7 +18,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 PRESETS = ROOT / "CMakePresets.json"
 GENERATED = ROOT / "cmake" / "CrossPresets.json"
 INCLUDE = "cmake/CrossPresets.json"
-TABLE = ROOT / "cmake" / "targets.txt"
+TABLE = ROOT / "targets.txt"
 
 
 def targets():
@@ -108,7 +108,7 @@ def main():
         found = problems_in_main_file(wanted)
         current = GENERATED.read_text() if GENERATED.exists() else ""
         if current != wanted:
-            found.append(f"{INCLUDE} differs from cmake/targets.txt: "
+            found.append(f"{INCLUDE} differs from targets.txt: "
                          "run tools/cross_presets.py")
         for problem in found:
             print(problem)

@@ -1,4 +1,4 @@
-# The rows of cmake/targets.txt for the shell scripts, read in one place.
+# The rows of targets.txt for the shell scripts, read in one place.
 # Sourced, from the repository's root:
 #   target_names       every row's name, in the table's order
 #   target_field NAME COLUMN
@@ -7,8 +7,8 @@
 #   release_targets    the rows whose programs a release publishes: static,
 #                      and run here by an emulator
 # shellcheck shell=bash
-_target_rows=$(awk '!/^#/ && NF' cmake/targets.txt)
-[ -n "$_target_rows" ] || { echo "cmake/targets.txt has no rows" >&2; exit 1; }
+_target_rows=$(awk '!/^#/ && NF' targets.txt)
+[ -n "$_target_rows" ] || { echo "targets.txt has no rows" >&2; exit 1; }
 mapfile -t target_names < <(awk '{ print $1 }' <<<"$_target_rows")
 mapfile -t release_targets < <(awk '$4 != "-" && $5 == "static" { print $1 }' <<<"$_target_rows")
 target_field() {  # NAME COLUMN

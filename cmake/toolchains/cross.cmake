@@ -1,13 +1,13 @@
-# Every cross build: SHAPECALC_TARGET names a row of cmake/targets.txt,
+# Every cross build: SHAPECALC_TARGET names a row of targets.txt,
 # which gives the compiler, the processor and the emulator that runs the
 # target's programs here (qemu-user, Wine for Windows, Node for WebAssembly).
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SHAPECALC_TARGET)
 if(NOT SHAPECALC_TARGET)
-  message(FATAL_ERROR "cross.cmake needs -DSHAPECALC_TARGET=<a name in cmake/targets.txt>")
+  message(FATAL_ERROR "cross.cmake needs -DSHAPECALC_TARGET=<a name in targets.txt>")
 endif()
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../targets.txt rows REGEX "^${SHAPECALC_TARGET} ")
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../../targets.txt rows REGEX "^${SHAPECALC_TARGET} ")
 if(NOT rows)
-  message(FATAL_ERROR "no target '${SHAPECALC_TARGET}' in cmake/targets.txt")
+  message(FATAL_ERROR "no target '${SHAPECALC_TARGET}' in targets.txt")
 endif()
 string(REGEX REPLACE " +" ";" row "${rows}")
 list(GET row 1 triplet)

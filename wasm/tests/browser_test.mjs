@@ -220,6 +220,19 @@ async function testBrowser(name, options, origin) {
           ["status", "Result: 12.566371. Exit status 0"]];
         check(JSON.stringify(said) === JSON.stringify(expected),
               `what a screen reader hears: ${JSON.stringify(said)}`);
+        if (name === "chromium") {
+          // The accessibility tree: the ending is a status whose text is the
+          // result's words, and the focused node is the answer field.
+          const nodes = [];
+          const walk = (n) => { nodes.push(n); (n.children ?? []).forEach(walk); };
+          walk(await page.accessibility.snapshot({ interestingOnly: false }));
+          const status = nodes.find((n) => n.role === "status");
+          const statusText = status ? JSON.stringify(status) : "";
+          check(statusText.includes("Result: 12.566371"), `the accessibility tree's status: ${statusText}`);
+          const focused = nodes.find((n) => n.focused);
+          check(focused?.role === "textbox" && /Your answer/.test(focused.name ?? ""),
+                `the accessibility tree's focus: ${JSON.stringify(focused)}`);
+        }
       }
     }
     for (const p of pastes) {
