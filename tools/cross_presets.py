@@ -21,11 +21,17 @@ INCLUDE = "cmake/CrossPresets.json"
 TABLE = ROOT / "targets.txt"
 
 
-def targets():
+def rows():
+    """Every row of the table: name, triplet, processor, emulator, linkage,
+    about. The one reader of targets.txt in Python."""
     for line in TABLE.read_text().splitlines():
         if not line.strip() or line.startswith("#"):
             continue
-        name, _triplet, _processor, emulator, linkage, about = line.split(None, 5)
+        yield tuple(line.split(None, 5))
+
+
+def targets():
+    for name, _triplet, _processor, emulator, linkage, about in rows():
         yield name, emulator, linkage, about
 
 
