@@ -26,6 +26,8 @@ add_custom_command(OUTPUT ${npm_tarball}
   COMMAND ${PYTHON3} tools/third_party.py ${PROJECT_BINARY_DIR} shapecalc.wasm ${npm_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${npm_dir}/
   COMMAND chmod 0755 ${npm_dir}/bin/shapecalc.mjs
+  # npm keeps the files' modes: the same ones whatever the umask.
+  COMMAND chmod -R a+rX,go-w ${npm_dir}
   COMMAND ${NPM} pack --silent --pack-destination ${PROJECT_BINARY_DIR} ${npm_dir} > /dev/null
   DEPENDS shapecalc ${npm_dir}/package.json
     wasm/npm/shapecalc.mjs wasm/launcher.mjs man/shapecalc.1 man/node.sed
