@@ -6,6 +6,9 @@
 #                      linkage or about
 #   release_targets    the rows whose programs a release publishes: static,
 #                      and run here by an emulator
+#   target_preset, target_build_dir, target_program NAME
+#                      a target's preset, build folder and program; besides
+#                      the rows, "amd64" is this machine's static build
 # shellcheck shell=bash
 _target_rows=$(awk '!/^#/ && NF' targets.txt)
 [ -n "$_target_rows" ] || { echo "targets.txt has no rows" >&2; exit 1; }
@@ -21,4 +24,11 @@ target_field() {  # NAME COLUMN
     *) echo "target_field: no column $2" >&2; return 1 ;;
   esac
   awk -v n="$1" -v c="$column" '$1 == n { print $c }' <<<"$_target_rows"
+}
+target_preset() { if [ "$1" = amd64 ]; then echo static; else echo "$1"; fi; }
+target_build_dir() { echo "build-$(target_preset "$1")"; }
+target_program() {  # NAME
+  local suffix=
+  case $1 in windows) suffix=.exe ;; wasm32-wasi) suffix=.wasm ;; esac
+  echo "$(target_build_dir "$1")/shapecalc$suffix"
 }

@@ -79,11 +79,8 @@ row("  ratio, median of the pairs", ratio.toFixed(3),
     ratio <= 1.05 ? "within 1.05x" : "over 1.05x");
 
 // The same under Bun and Deno, from wasm/tests's pinned packages.
-const modules = join(root, "wasm/tests/node_modules");
-for (const [name, runtime] of [
-  ["Bun", [join(modules, "@oven/bun-linux-x64/bin/bun")]],
-  ["Deno", [join(modules, "@deno/linux-x64-glibc/deno"), "run", "--allow-all"]],
-]) {
+const { runtimes } = await import(pathToFileURL(join(root, "wasm/tests/runtimes.mjs")).href);
+for (const [name, runtime] of Object.entries(runtimes)) {
   try {
     const r = [], e = [], q = [];
     for (let i = 0; i < 11; i++) {

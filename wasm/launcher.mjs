@@ -37,28 +37,36 @@ const ERRNO_IO = 29;
 const ERRNO_ISDIR = 31;
 const ERRNO_PIPE = 64;
 
+// A short sleep, for a non-blocking pipe that has no data or no room yet.
+const nap = new Int32Array(new SharedArrayBuffer(4));
+const sleep = () => Atomics.wait(nap, 0, 0, 5);
+
+// The buffers of a WASI iovec list in the module's memory, as bytes.
+function* buffers(memory, iovs, count) {
+  const view = new DataView(memory.buffer);
+  for (let i = 0; i < count; i++) {
+    yield new Uint8Array(memory.buffer, view.getUint32(iovs + 8 * i, true),
+                         view.getUint32(iovs + 8 * i + 4, true));
+  }
+}
+
 // Deno's and Bun's node:wasi report a write to a pipe whose reader has gone
 // as written, so output would be lost with status 0. There the standard
 // streams are written here instead, where the failure can be seen, and the
 // program hears EPIPE as it does under Node.
 function mendWrites(imports, memory) {
   const original = imports.fd_write;
-  const nap = new Int32Array(new SharedArrayBuffer(4));
   imports.fd_write = (fd, iovs, iovsLength, written) => {
     if (fd !== 1 && fd !== 2) return original(fd, iovs, iovsLength, written);
-    const view = new DataView(memory().buffer);
     let total = 0;
-    for (let i = 0; i < iovsLength; i++) {
-      const base = view.getUint32(iovs + 8 * i, true);
-      const length = view.getUint32(iovs + 8 * i + 4, true);
-      const bytes = new Uint8Array(memory().buffer, base, length);
+    for (const bytes of buffers(memory(), iovs, iovsLength)) {
       let done = 0;
-      while (done < length) {
+      while (done < bytes.length) {
         try {
-          done += writeSync(fd, bytes, done, length - done);
+          done += writeSync(fd, bytes, done, bytes.length - done);
         } catch (error) {
           if (error.code === "EAGAIN") {  // a full non-blocking pipe: wait for room
-            Atomics.wait(nap, 0, 0, 5);
+            sleep();
             continue;
           }
           if (total + done > 0) break;
@@ -66,9 +74,9 @@ function mendWrites(imports, memory) {
         }
       }
       total += done;
-      if (done < length) break;
+      if (done < bytes.length) break;
     }
-    view.setUint32(written, total, true);
+    new DataView(memory().buffer).setUint32(written, total, true);
     return 0;
   };
 }
@@ -91,29 +99,27 @@ function mendFolderInput(imports) {
 // Bun's and Deno's node:wasi end the program at a non-blocking standard
 // input that has no data yet, before its answers come; Node waits for
 // them. There standard input is read here instead: a read that would block
-// is tried again after a short sleep.
+// is tried again after a short sleep. (A folder never gets here: see
+// mendFolderInput.)
 function mendNonBlockingInput(imports, memory) {
   const original = imports.fd_read;
-  const nap = new Int32Array(new SharedArrayBuffer(4));
   imports.fd_read = (fd, iovs, iovsLength, read) => {
     if (fd !== 0) return original(fd, iovs, iovsLength, read);
-    const view = new DataView(memory().buffer);
-    for (let i = 0; i < iovsLength; i++) {
-      const base = view.getUint32(iovs + 8 * i, true);
-      const length = view.getUint32(iovs + 8 * i + 4, true);
-      if (length === 0) continue;
+    let taken = 0;
+    for (const bytes of buffers(memory(), iovs, iovsLength)) {
+      if (bytes.length === 0) continue;
       for (;;) {
         try {
-          view.setUint32(read, readSync(0, new Uint8Array(memory().buffer, base, length)), true);
-          return 0;
+          taken = readSync(0, bytes);
+          break;
         } catch (error) {
-          if (error.code === "EISDIR") return ERRNO_ISDIR;
           if (error.code !== "EAGAIN") return ERRNO_IO;
-          Atomics.wait(nap, 0, 0, 5);
+          sleep();
         }
       }
+      break;  // one read a call, as a short read is allowed
     }
-    view.setUint32(read, 0, true);
+    new DataView(memory().buffer).setUint32(read, taken, true);
     return 0;
   };
 }

@@ -63,7 +63,7 @@ function markFirstOutput() {
 
 // Every byte the program wrote, standard output and error as they came:
 // what "Save transcript" downloads.
-export function outputBytes() {
+function outputBytes() {
   const all = new Uint8Array(output.reduce((n, chunk) => n + chunk.length, 0));
   let at = 0;
   for (const chunk of output) {
@@ -101,8 +101,9 @@ function ending(code, out, err) {
   return "Ended";
 }
 
+// The field stays enabled once the page has started: a line typed while
+// the program is busy waits for it, and one typed after a run starts the next.
 function setWaiting(waiting) {
-  line.disabled = false;
   form.dataset.waiting = waiting ? "yes" : "no";
   if (waiting && document.activeElement !== line && terminal.contains(document.activeElement)) {
     line.focus();
