@@ -1,7 +1,8 @@
 // The few operating-system calls the console makes: reading and writing a
 // descriptor, waiting until a non-blocking one is ready, and the text of an
-// error. Everything that differs between POSIX and Windows is behind this
-// interface, in platform_posix.cpp or platform_windows.cpp.
+// error. Everything that differs between systems is behind this interface:
+// platform_windows.cpp on Windows; elsewhere platform_unistd.cpp, with the
+// waiting in platform_posix.cpp or, under WASI, platform_wasi.cpp.
 #pragma once
 
 #include <cstddef>

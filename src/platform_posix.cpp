@@ -1,10 +1,9 @@
-// The console's system calls on POSIX systems.
+// Waiting for a descriptor on POSIX systems; reads and writes are in
+// platform_unistd.cpp.
+#include <errno.h>
 #include <poll.h>
 
-#include <cstring>
-
 #include "platform.h"
-#include "platform_unistd.h"
 
 namespace platform {
 
@@ -20,19 +19,7 @@ void wait_for(int fd, short events) {
 
 }  // namespace
 
-void use_binary_standard_streams() {}  // POSIX never translates bytes
-
-transfer read(int fd, void* data, std::size_t size) {
-  return unistd_io::read(fd, data, size);
-}
-
-transfer write(int fd, const void* data, std::size_t size) {
-  return unistd_io::write(fd, data, size);
-}
-
 void wait_readable(int fd) { wait_for(fd, POLLIN); }
 void wait_writable(int fd) { wait_for(fd, POLLOUT); }
-
-const char* error_text(int error) { return std::strerror(error); }
 
 }  // namespace platform

@@ -1,30 +1,36 @@
-// Reading and writing through read(2) and write(2), which POSIX systems and
-// WASI's C library both offer: interrupted calls retried, the result as a
-// platform::transfer. Included by platform_posix.cpp and platform_wasi.cpp.
-#pragma once
-
+// The console's reads, writes and error texts through read(2), write(2) and
+// strerror, which POSIX systems and WASI's C library both offer. Only the
+// waiting differs between the two: platform_posix.cpp, platform_wasi.cpp.
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform.h"
 
-namespace platform::unistd_io {
+namespace platform {
 
-inline transfer outcome_of(ssize_t n) {
+namespace {
+
+transfer outcome_of(ssize_t n) {
   if (n > 0) return {outcome::done, static_cast<std::size_t>(n)};
   if (n == 0) return {outcome::end};
   if (errno == EAGAIN || errno == EWOULDBLOCK) return {outcome::would_block};
   return {outcome::failed, 0, errno};
 }
 
-inline transfer read(int fd, void* data, std::size_t size) {
+}  // namespace
+
+void use_binary_standard_streams() {}  // neither translates bytes
+
+transfer read(int fd, void* data, std::size_t size) {
   ssize_t n;
   while ((n = ::read(fd, data, size)) < 0 && errno == EINTR) {
   }
   return outcome_of(n);
 }
 
-inline transfer write(int fd, const void* data, std::size_t size) {
+transfer write(int fd, const void* data, std::size_t size) {
   ssize_t n;
   while ((n = ::write(fd, data, size)) < 0 && errno == EINTR) {
   }
@@ -33,4 +39,6 @@ inline transfer write(int fd, const void* data, std::size_t size) {
   return outcome_of(n);
 }
 
-}  // namespace platform::unistd_io
+const char* error_text(int error) { return std::strerror(error); }
+
+}  // namespace platform
