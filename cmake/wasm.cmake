@@ -23,7 +23,7 @@ add_custom_command(OUTPUT ${npm_tarball}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_dir}/man
   COMMAND ${SED} -f man/node.sed man/shapecalc.1 > ${npm_dir}/man/shapecalc.1
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${npm_dir}/third-party
-  COMMAND ${PYTHON3} tools/third_party.py ${PROJECT_BINARY_DIR} shapecalc.wasm ${npm_dir}
+  COMMAND ${PYTHON3} tools/third_party.py ${PROJECT_BINARY_DIR}/shapecalc.map shapecalc.wasm ${npm_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${npm_dir}/
   COMMAND chmod 0755 ${npm_dir}/bin/shapecalc.mjs
   # npm keeps the files' modes: the same ones whatever the umask.
@@ -38,8 +38,19 @@ add_custom_command(OUTPUT ${npm_tarball}
 add_custom_target(npm_package ALL DEPENDS ${npm_tarball})
 
 set(web_dir ${PROJECT_BINARY_DIR}/web)
-file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/wasm/page/*)
-list(FILTER web_sources EXCLUDE REGEX "\\.in$")
+# The page's files, named one by one: what the service worker keeps for
+# offline use, and what a release's page archive holds (web-files.txt),
+# whatever else lies in wasm/page/ or in web/.
+set(web_copied boot.js icon.svg manifest.webmanifest noscript.css page.js style.css wasi.js)
+set(web_files index.html manual.html shapecalc.wasm sw.js ${web_copied})
+list(SORT web_files)
+list(TRANSFORM web_copied PREPEND ${PROJECT_SOURCE_DIR}/wasm/page/ OUTPUT_VARIABLE web_sources)
+set(web_files_js ${web_files})
+list(REMOVE_ITEM web_files_js sw.js)
+list(TRANSFORM web_files_js REPLACE "(.+)" "\"\\1\"")
+list(JOIN web_files_js ", " web_files_js)
+list(JOIN web_files "\n" web_files_text)
+file(WRITE ${PROJECT_BINARY_DIR}/web-files.txt "${web_files_text}\n")
 # The page and its service worker name the version.
 configure_file(wasm/page/index.html.in ${web_dir}/index.html @ONLY)
 configure_file(wasm/page/sw.js.in ${web_dir}/sw.js @ONLY)

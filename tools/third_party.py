@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the licence notices of a built program into a release folder.
 
-    tools/third_party.py BUILD_DIR PROGRAM OUT_DIR
+    tools/third_party.py LINK_MAP PROGRAM OUT_DIR
 
 A program linked statically carries code of its toolchain's libraries: the
 C library, GCC's or LLVM's runtime, MinGW-w64's. Which ones is read from
@@ -23,11 +23,9 @@ licence to read before anything is published.
 
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 COMMON_LICENSES = "/usr/share/common-licenses"
@@ -54,21 +52,10 @@ def run(command, **kwargs):
                           stdout=subprocess.PIPE, **kwargs).stdout
 
 
-def linked_files(build_dir):
+def linked_files(map_path):
     """The files outside the build that the linker took code from."""
-    # The link is the last line; MinGW's link.txt first packs the objects.
-    with open(os.path.join(build_dir, "CMakeFiles/shapecalc.dir/link.txt")) as f:
-        command = shlex.split(f.read().strip().splitlines()[-1])
-    # Nothing but the map is written: no import library beside the program.
-    command = [a for a in command if not a.startswith("-Wl,--out-implib,")]
-    with tempfile.TemporaryDirectory() as scratch:
-        out = command.index("-o")
-        command[out + 1] = os.path.join(scratch, "program")
-        map_file = os.path.join(scratch, "map")
-        command.append(f"-Wl,--Map={map_file}")
-        subprocess.run(command, check=True, cwd=build_dir)
-        with open(map_file, errors="replace") as f:
-            text = f.read()
+    with open(map_path, errors="replace") as f:
+        text = f.read()
     files = set()
     # GNU ld: "Archive member included ..." lists "/path/libc.a(member.o)";
     # LOAD lines name whole object files. wasm-ld: "/path/libc.a(member.o):"
@@ -106,12 +93,12 @@ def upstream_stanzas():
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    build_dir, program, out = sys.argv[1:]
+    map_path, program, out = sys.argv[1:]
     third = os.path.join(out, "third-party")
     os.makedirs(os.path.join(third, "licenses"), exist_ok=True)
 
     packages = {}
-    for path in linked_files(build_dir):
+    for path in linked_files(map_path):
         packages.setdefault(package_of(path), []).append(os.path.basename(path))
     cited = set()
     rows = []
