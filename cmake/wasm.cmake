@@ -51,6 +51,21 @@ list(TRANSFORM web_files_js REPLACE "(.+)" "\"\\1\"")
 list(JOIN web_files_js ", " web_files_js)
 list(JOIN web_files "\n" web_files_text)
 file(WRITE ${PROJECT_BINARY_DIR}/web-files.txt "${web_files_text}\n")
+# How many Linux programs a release holds, as targets.txt says: this
+# machine's, and one for each Linux row that is static and run here (the
+# rows tools/targets.sh calls release targets).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/targets.txt)
+file(STRINGS ${PROJECT_SOURCE_DIR}/targets.txt target_rows REGEX "^[^#]")
+set(linux_programs 1)
+foreach(row IN LISTS target_rows)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+  list(GET fields 1 triplet)
+  list(GET fields 3 emulator)
+  list(GET fields 4 linkage)
+  if(triplet MATCHES "-linux-" AND NOT emulator STREQUAL "-" AND linkage STREQUAL "static")
+    math(EXPR linux_programs "${linux_programs} + 1")
+  endif()
+endforeach()
 # The page and its service worker name the version.
 configure_file(wasm/page/index.html.in ${web_dir}/index.html @ONLY)
 configure_file(wasm/page/sw.js.in ${web_dir}/sw.js @ONLY)

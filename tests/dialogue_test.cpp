@@ -165,6 +165,10 @@ TEST(Dialogue, FailedOutputIsExitStatusTwo) {
   support::result r = run_with(in, {.out_fd = full});
   EXPECT_EQ(r.status, 2);
   expect_error(r.err, "write", "No space left on device");
+  if (support::runs_node_program()) {
+    // Under every JavaScript runtime too, however its WASI reports it.
+    EXPECT_EQ(r.err, "shapecalc: write error: No space left on device\n");
+  }
 
   // Node writes to /dev/null in place of a closed descriptor, so only a
   // native program can be seen to fail there.

@@ -128,7 +128,7 @@ def main():
         f.write(f"Files: {program}\n"
                 "Copyright: 2026 The shapecalc developers, and the holders of the\n"
                 " libraries linked into it, named in third-party/\n"
-                f"License: Expat and {' and '.join(names)}\n"
+                f"License: {' and '.join(['Expat'] + [n for n in names if n != 'Expat'])}\n"
                 "Comment: The program is shapecalc's code, linked statically with\n"
                 f" {', '.join(sorted({r[0] for r in rows}))}.\n"
                 " third-party/README names each with its terms and its source;\n"

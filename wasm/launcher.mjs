@@ -15,7 +15,7 @@ import { fstatSync, readSync, realpathSync, writeSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { delimiter } from "node:path";
 import process from "node:process";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 
 export const LAUNCHER_FAILED = 70;
 
@@ -31,11 +31,21 @@ function nodeTooOld() {
   return major < 20 ? `needs Node.js 20 or later; this is ${process.versions.node}` : null;
 }
 
-// WASI's errnos: a read or write that failed, a folder where a file
-// was wanted, a pipe with no reader.
+// WASI's errnos (wasi-libc's wasi/api.h): a read or write that failed, a
+// folder where a file was wanted, a pipe with no reader; and the others a
+// write to a standard stream may meet, by the runtime's error code, so
+// that the program names them as the native program does.
 const ERRNO_IO = 29;
 const ERRNO_ISDIR = 31;
 const ERRNO_PIPE = 64;
+const WRITE_ERRNOS = {
+  EACCES: 2, EBADF: 8, ECONNRESET: 15, EDQUOT: 19, EFBIG: 22, EINVAL: 28, EIO: ERRNO_IO,
+  EISDIR: ERRNO_ISDIR, ENOSPC: 51, ENXIO: 60, EPERM: 63, EPIPE: ERRNO_PIPE, EROFS: 69,
+};
+function writeErrno(error) {
+  if (error.name === "BrokenPipe") return ERRNO_PIPE;
+  return WRITE_ERRNOS[error.code] ?? ERRNO_IO;
+}
 
 // A short sleep, for a non-blocking pipe that has no data or no room yet.
 const nap = new Int32Array(new SharedArrayBuffer(4));
@@ -51,9 +61,10 @@ function* buffers(memory, iovs, count) {
 }
 
 // Deno's and Bun's node:wasi report a write to a pipe whose reader has gone
-// as written, so output would be lost with status 0. There the standard
-// streams are written here instead, where the failure can be seen, and the
-// program hears EPIPE as it does under Node.
+// as written, so output would be lost with status 0, and any other failed
+// write as EIO. There the standard streams are written here instead, where
+// the failure can be seen, and the program hears the error as it does
+// under Node (EPIPE, ENOSPC, ...).
 function mendWrites(imports, memory) {
   const original = imports.fd_write;
   imports.fd_write = (fd, iovs, iovsLength, written) => {
@@ -70,7 +81,7 @@ function mendWrites(imports, memory) {
             continue;
           }
           if (total + done > 0) break;
-          return error.code === "EPIPE" || error.name === "BrokenPipe" ? ERRNO_PIPE : ERRNO_IO;
+          return writeErrno(error);
         }
       }
       total += done;
@@ -178,11 +189,27 @@ export async function main(modulePath, args) {
     process.exitCode = await run(modulePath, args);
   } catch (error) {
     const text = error instanceof LauncherError ? error.message : String(error?.message ?? error);
-    process.stderr.write(`shapecalc: ${text}\n`);
+    process.stderr.write(`shapecalc: ${text.split("\n")[0]}\n`);
     process.exitCode = LAUNCHER_FAILED;
   }
 }
 
-if (import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href) {
+// Run as a program, however it was reached (a symlink, npm's bin link,
+// Node's --preserve-symlinks-main), but not when imported: Bun and Deno
+// say so themselves; Node 20 does not, so the real paths of this file and
+// of the script it was asked to run are compared (there is none under
+// `node -e`).
+function isMain() {
+  if (typeof import.meta.main === "boolean") return import.meta.main;
+  const script = process.argv[1];
+  if (!script) return false;
+  try {
+    return realpathSync(fileURLToPath(import.meta.url)) === realpathSync(script);
+  } catch {
+    return false;
+  }
+}
+
+if (isMain()) {
   await main(process.argv[2], process.argv.slice(3));
 }

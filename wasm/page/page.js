@@ -32,6 +32,9 @@ let run = null;       // the run in progress, if any
 let output = [];      // every chunk the program wrote, in order
 let spoken = "";      // what the program wrote since the last prompt was said
 let typed = [];       // the lines sent in this run
+// Lines from a link, shown in the one-line field joined by blanks: sent
+// as the lines they were, unless the field was changed since.
+let linked = null;    // { shown, text }
 
 function append(text, className) {
   const last = transcript.lastChild;
@@ -185,10 +188,22 @@ function submit(text) {
   run.give(encoder.encode(`${text}\n`));
 }
 
+// What the field holds: its text, or the lines from a link it shows.
+function fieldText() {
+  return linked && line.value === linked.shown ? linked.text : line.value;
+}
+
+function fill(text) {
+  const shown = text.replace(/\r\n|\r|\n/g, " ");
+  line.value = shown;
+  linked = shown === text ? null : { shown, text };
+}
+
 form.addEventListener("submit", (event) => {
   event.preventDefault();
-  const text = line.value;
+  const text = fieldText();
   line.value = "";
+  linked = null;
   submit(text);
 });
 
@@ -202,21 +217,26 @@ line.addEventListener("keydown", (event) => {
   }
 });
 
-// A paste with line ends is sent line by line, as a terminal would; what
-// follows the last line end stays in the field.
+// A paste with line ends replaces the selection, as in any field, and
+// what is then before the last line end is sent line by line, as a
+// terminal would; what follows it stays in the field.
 line.addEventListener("paste", (event) => {
   const text = event.clipboardData?.getData("text/plain") ?? "";
   if (!/[\r\n]/.test(text)) return;
   event.preventDefault();
-  const lines = (line.value + text).split(/\r\n|\r|\n/);
-  line.value = lines.pop();
+  const value = line.value;
+  const lines = (value.slice(0, line.selectionStart) + text).split(/\r\n|\r|\n/);
+  const rest = value.slice(line.selectionEnd);
+  linked = null;
+  line.value = lines.pop() + rest;
+  line.setSelectionRange(line.value.length - rest.length, line.value.length - rest.length);
   submit(lines.join("\n"));
 });
 
 // An example is typed into the field, ready for Enter.
 for (const example of document.querySelectorAll(".example")) {
   example.addEventListener("click", () => {
-    line.value = example.textContent;
+    fill(example.textContent);
     line.focus();
   });
 }
@@ -226,10 +246,10 @@ again.addEventListener("click", () => {
   start();
 });
 
-// A link that carries a dialogue: the page's address with the answers
-// after "#", typed into the field when the page opens.
+// A link that carries a dialogue: the page's address with the lines
+// after "#", put into the field when the page opens, never sent by itself.
 copyLink.addEventListener("click", async () => {
-  const words = line.value || typed.join(" ");
+  const words = fieldText() || typed.join("\n");
   const link = `${location.origin}${location.pathname}#${encodeURIComponent(words)}`;
   try {
     await navigator.clipboard.writeText(link);
@@ -253,9 +273,9 @@ save.addEventListener("click", () => {
 function fromAddress() {
   if (location.hash.length > 1) {
     try {
-      line.value = decodeURIComponent(location.hash.slice(1));
+      fill(decodeURIComponent(location.hash.slice(1)));
     } catch {
-      line.value = location.hash.slice(1);
+      fill(location.hash.slice(1));
     }
   }
 }

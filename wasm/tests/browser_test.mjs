@@ -11,8 +11,11 @@
 // must each say what is wrong. The page is served by a plain static file
 // server (Python's http.server) on 127.0.0.1; a request to any other
 // origin, or an error in the console, fails the test. Chromium also checks
-// the page offline, after one visit, and the saved transcript file. A
-// screenshot of a finished dialogue is kept.
+// the page offline, after one visit, and the saved transcript file, and,
+// served with long cache lifetimes, that an update runs the new version's
+// every file after one reload, online and offline, and that the service
+// worker keeps other apps' caches. A screenshot of a finished dialogue is
+// kept.
 //
 //   node browser_test.mjs WEB_DIR NATIVE_SHAPECALC OUT_DIR [BROWSER...]
 import { spawnSync } from "node:child_process";
@@ -24,7 +27,7 @@ import { pathToFileURL } from "node:url";
 import process from "node:process";
 import puppeteer from "puppeteer-core";
 import { browsers } from "./browsers.mjs";
-import { serve } from "./static_server.mjs";
+import { serve, serveCached } from "./static_server.mjs";
 
 const [webDir, nativeProgram, outDir, ...only] = process.argv.slice(2);
 
@@ -125,6 +128,14 @@ async function paste(page, text) {
     Object.defineProperty(event, "clipboardData", { value: data });
     document.getElementById("line").dispatchEvent(event);
   }, text);
+}
+
+// Presses "Copy link" and returns the link it made, from what the page
+// says (copied, or to copy by hand where the clipboard is not allowed).
+async function copyLinkOf(page) {
+  await page.click("#copy-link");
+  await page.waitForFunction(() => /^(Link copied|Copy this link): /.test(document.getElementById("say").textContent));
+  return (await page.$eval("#say", (e) => e.textContent)).replace(/^(Link copied|Copy this link): /, "");
 }
 
 // The ending the page must say for what the native program wrote.
@@ -262,6 +273,37 @@ async function testBrowser(name, options, origin) {
           "Enter what shape you want to calc: \n", "nothing was sent before Enter");
     await page.keyboard.press("Enter");
     compare("a dialogue from a link", await transcriptOf(page), "circle area 2\n");
+
+    // "Copy link" after typed lines and after a pasted block: the link,
+    // opened, holds the lines, sends nothing by itself, and sent with
+    // Enter gives what the dialogue gave.
+    const copied = [
+      { name: "typed lines", input: "cuboid\nsurface\n2\n3\n4\n",
+        enter: () => play(page, { lines: ["cuboid", "surface", "2", "3", "4"] }) },
+      { name: "a pasted block", input: "circle\narea\n2\n",
+        enter: () => paste(page, "circle\narea\n2\n") },
+    ];
+    for (const c of copied) {
+      await runAgain(page);
+      await c.enter();
+      await transcriptOf(page);
+      const link = await copyLinkOf(page);
+      await page.goto("about:blank");
+      await page.goto(link);
+      await page.waitForFunction(waiting);
+      check(await page.evaluate(() => document.getElementById("transcript").textContent) ===
+            "Enter what shape you want to calc: \n", `a link after ${c.name}: something was sent before Enter`);
+      await page.focus("#line");
+      await page.keyboard.press("Enter");
+      compare(`"Copy link" after ${c.name}, opened and sent`, await transcriptOf(page), c.input);
+    }
+
+    // A paste over a selection replaces it.
+    await runAgain(page);
+    await page.keyboard.type("circle");
+    await page.evaluate(() => document.getElementById("line").select());
+    await paste(page, "square area 2\n");
+    compare("a paste over a selected word", await transcriptOf(page), "square area 2\n");
 
     // Readable on a narrow screen (320 px, or 640 px at 200 % zoom): no
     // horizontal scrolling.
@@ -409,6 +451,112 @@ async function testOfflineAndSave(options) {
   }
 }
 
+// A copy of the page whose every file says which version it is: the
+// HTML's version, a line at the end of each script and of the stylesheet,
+// and a custom section of the module.
+function versionedPage(dir, version) {
+  cpSync(webDir, dir, { recursive: true });
+  const rewrite = (file, edit) => writeFileSync(join(dir, file), edit(readFileSync(join(dir, file), "utf8")));
+  const real = /shapecalc ([0-9.]+):/.exec(readFileSync(join(webDir, "index.html"), "utf8"))[1];
+  for (const file of ["index.html", "sw.js"]) rewrite(file, (t) => t.replaceAll(real, version));
+  for (const file of ["boot.js", "page.js", "wasi.js"]) {
+    rewrite(file, (t) => `${t}\n(globalThis.testVersions ??= {})["${file}"] = "${version}";\n`);
+  }
+  rewrite("style.css", (t) => `${t}\n#terminal { --test-version: "${version}"; }\n`);
+  const name = Buffer.from("test-version");
+  const section = Buffer.concat([Buffer.from([name.length]), name, Buffer.from(version)]);
+  writeFileSync(join(dir, "shapecalc.wasm"), Buffer.concat([readFileSync(join(webDir, "shapecalc.wasm")),
+    Buffer.from([0, section.length]), section]));
+}
+
+// Which version each file the page runs came from.
+async function versionsOf(page) {
+  return page.evaluate(() => ({
+    "index.html": document.querySelector(".version").textContent,
+    ...globalThis.testVersions,
+    "style.css": getComputedStyle(document.getElementById("terminal"))
+      .getPropertyValue("--test-version").trim().replaceAll('"', ""),
+    "shapecalc.wasm": new TextDecoder().decode(
+      WebAssembly.Module.customSections(globalThis.testModule, "test-version")[0]),
+  }));
+}
+
+async function controlled(page) {
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve));
+    }
+  });
+}
+
+// Chromium: the service worker keeps to its own caches and never mixes
+// versions. Served with long cache lifetimes from one origin: another
+// app's cache, and the page at two paths. The page at /app/ is updated;
+// one reload runs the new version's every file, online and then offline,
+// while the other app's cache and the page at /second/ are kept and work.
+async function testCachesAndUpdate(options) {
+  console.log("== chromium: its own caches only, one version online and offline");
+  const root = mkdtempSync(join(tmpdir(), "shapecalc-update-"));
+  versionedPage(join(root, "app"), "1.0.0-test");
+  versionedPage(join(root, "second"), "1.0.0-test");
+  mkdirSync(join(root, "other"));
+  writeFileSync(join(root, "other", "index.html"), "<!doctype html><title>another app</title>");
+  const served = await serveCached(root);
+  const { browser, close } = await launch("chromium", options);
+  try {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      const compile = WebAssembly.compile;
+      WebAssembly.compile = async (...args) => (globalThis.testModule = await compile(...args));
+    });
+    await page.goto(`${served.origin}/other/`);
+    await page.evaluate(async () => (await caches.open("another app")).put("/other/data", new Response("kept")));
+    for (const path of ["second", "app"]) {
+      await page.goto(`${served.origin}/${path}/`);
+      await page.waitForFunction(waiting);
+      await controlled(page);
+    }
+    const before = JSON.stringify(await versionsOf(page));
+
+    versionedPage(join(root, "app"), "9.9.9-test");
+    await page.reload();
+    await page.waitForFunction(waiting, { timeout: 20000 });
+    const versions = await versionsOf(page);
+    const mixed = Object.entries(versions).filter(([, v]) => v !== "9.9.9-test");
+    if (check(mixed.length === 0 && Object.keys(versions).length === 6,
+              `updated and reloaded once: ${JSON.stringify(versions)} (before: ${before})`)) {
+      console.log("   updated, reloaded once: the new version's HTML, scripts, stylesheet and module");
+    }
+    // The new worker takes over and drops the old version's cache at this
+    // path only.
+    const app = `shapecalc ${served.origin}/app/ `;
+    await page.waitForFunction((prefix) => caches.keys().then((keys) =>
+      keys.includes(`${prefix}9.9.9-test`) && !keys.includes(`${prefix}1.0.0-test`)), { timeout: 20000 }, app);
+
+    served.server.kill();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await page.reload();
+    await page.waitForFunction(waiting, { timeout: 20000 });
+    const offline = await versionsOf(page);
+    if (check(Object.values(offline).every((v) => v === "9.9.9-test"), `offline: ${JSON.stringify(offline)}`)) {
+      console.log("   offline: still the new version's every file");
+    }
+    const keys = await page.evaluate(() => caches.keys());
+    check(keys.includes("another app") && keys.includes(`shapecalc ${served.origin}/second/ 1.0.0-test`),
+          `another app's cache and the other path's are kept: ${JSON.stringify(keys)}`);
+    await page.goto(`${served.origin}/second/`);
+    await page.waitForFunction(waiting, { timeout: 20000 });
+    check((await versionsOf(page))["index.html"] === "1.0.0-test", "the page at /second/ offline");
+    await play(page, { lines: ["circle area 2"] });
+    compare("offline, the page at another path", await transcriptOf(page), "circle area 2\n");
+  } finally {
+    await close();
+    served.server.kill();
+    rmSync(root, { recursive: true, force: true });
+  }
+}
+
 // A page whose module traps at once: the launcher tests' smallest module.
 function trapPage() {
   const dir = mkdtempSync(join(tmpdir(), "shapecalc-trap-"));
@@ -435,7 +583,10 @@ try {
     if (only.length && !only.includes(name)) continue;
     await testBrowser(name, options, origin);
     await testDeadEnds(name, options, origin, trapServer.origin);
-    if (name === "chromium") await testOfflineAndSave(options);
+    if (name === "chromium") {
+      await testOfflineAndSave(options);
+      await testCachesAndUpdate(options);
+    }
   }
 } finally {
   server.kill();
