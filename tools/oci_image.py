@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Writes the release's container image: an OCI image layout, as one tar.
+
+    tools/oci_image.py SET_DIR VERSION COMMIT EPOCH OUT.tar
+    tools/oci_image.py --platforms     each target and its platform, a line each
+
+SET_DIR holds the release's Linux archives (shapecalc-VERSION-linux-*.tar.gz).
+Each becomes an image of one layer, FROM scratch: the static program as
+/usr/bin/shapecalc, the image's entry point, and its README.md, LICENSE,
+copyright and third-party/ notices under /usr/share/doc/shapecalc/. One
+image index lists them by platform, and the layout's index.json names that
+index shapecalc:VERSION, so that podman load and skopeo take the whole as
+one multi-platform image.
+
+The annotations (on the index and on each manifest) and the labels (in
+each image's configuration) say the version, the source, the licence and
+the commit (the summary and the licence from packaging/); the creation
+time is the commit's date (EPOCH). Every file is
+dated EPOCH, owned by root, in a fixed order, and gzip records no name or
+time: the digests depend on the archives and the commit alone.
+"""
+
+import datetime
+import gzip
+import hashlib
+import io
+import json
+import os
+import subprocess
+import sys
+import tarfile
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Debian's architecture name, and the platform OCI gives it (Go's names).
+# hppa and m68k have none: their programs are not in the image.
+PLATFORMS = {
+    "amd64": ("amd64", None),
+    "i386": ("386", None),
+    "arm64": ("arm64", "v8"),
+    "armhf": ("arm", "v7"),
+    "armel": ("arm", "v5"),
+    "mips64el": ("mips64le", None),
+    "mipsel": ("mipsle", None),
+    "ppc64el": ("ppc64le", None),
+    "s390x": ("s390x", None),
+    "riscv64": ("riscv64", None),
+    "powerpc": ("ppc", None),
+    "ppc64": ("ppc64", None),
+    "sparc64": ("sparc64", None),
+}
+INDEX = "application/vnd.oci.image.index.v1+json"
+MANIFEST = "application/vnd.oci.image.manifest.v1+json"
+CONFIG = "application/vnd.oci.image.config.v1+json"
+LAYER = "application/vnd.oci.image.layer.v1.tar+gzip"
+
+
+def canonical(value):
+    return json.dumps(value, sort_keys=True, separators=(",", ":")).encode()
+
+
+class Layout:
+    """The blobs of an image layout, by digest."""
+
+    def __init__(self):
+        self.blobs = {}
+
+    def add(self, media_type, data, **extra):
+        digest = "sha256:" + hashlib.sha256(data).hexdigest()
+        self.blobs[digest] = data
+        return {"mediaType": media_type, "digest": digest, "size": len(data), **extra}
+
+
+def tar_bytes(entries, epoch):
+    """A tar of (name, mode, bytes or None for a folder), in that order."""
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        for name, mode, data in entries:
+            info = tarfile.TarInfo(name)
+            info.mtime, info.mode, info.uid, info.gid = epoch, mode, 0, 0
+            info.uname = info.gname = ""
+            if data is None:
+                info.type = tarfile.DIRTYPE
+                tar.addfile(info)
+            else:
+                info.size = len(data)
+                tar.addfile(info, io.BytesIO(data))
+    return out.getvalue()
+
+
+def layer_entries(archive):
+    """The image's files, from a release archive: program and documents."""
+    files = []
+    with tarfile.open(archive) as tar:
+        for member in tar.getmembers():
+            if not member.isfile():
+                continue
+            rel = member.name.split("/", 1)[1]
+            data = tar.extractfile(member).read()
+            if rel == "shapecalc":
+                files.append(("usr/bin/shapecalc", 0o755, data))
+            elif rel != "shapecalc.1":
+                files.append((f"usr/share/doc/shapecalc/{rel}", 0o644, data))
+            else:
+                files.append(("usr/share/man/man1/shapecalc.1", 0o644, data))
+    folders = set()
+    for name, _, _ in files:
+        parts = name.split("/")[:-1]
+        folders.update("/".join(parts[:i]) for i in range(1, len(parts) + 1))
+    entries = [(f + "/", 0o755, None) for f in folders] + files
+    return sorted(entries, key=lambda e: e[0])
+
+
+def main():
+    if sys.argv[1:] == ["--platforms"]:
+        for target, (architecture, variant) in PLATFORMS.items():
+            print(target, architecture, variant or "-")
+        return
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    set_dir, version, commit, epoch, out = sys.argv[1:]
+    epoch = int(epoch)
+    created = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    licence = subprocess.run([os.path.join(TOP, "tools/package-licence")], check=True,
+                             text=True, stdout=subprocess.PIPE).stdout.strip()
+    with open(os.path.join(TOP, "packaging/description")) as f:
+        summary = f.readline().strip()
+    annotations = {
+        "org.opencontainers.image.created": created,
+        "org.opencontainers.image.description": summary,
+        "org.opencontainers.image.licenses": licence,
+        "org.opencontainers.image.revision": commit,
+        "org.opencontainers.image.source": f"shapecalc-{version}.tar.gz",
+        "org.opencontainers.image.title": "shapecalc",
+        "org.opencontainers.image.version": version,
+    }
+    layout = Layout()
+    manifests = []
+    for target, (architecture, variant) in PLATFORMS.items():
+        archive = os.path.join(set_dir, f"shapecalc-{version}-linux-{target}.tar.gz")
+        if not os.path.exists(archive):
+            sys.exit(f"oci_image: no {archive}")
+        tar = tar_bytes(layer_entries(archive), epoch)
+        layer = gzip.compress(tar, compresslevel=9, mtime=0)
+        platform = {"architecture": architecture, "os": "linux"}
+        if variant:
+            platform["variant"] = variant
+        config = {
+            **platform,
+            "created": created,
+            "config": {"Entrypoint": ["/usr/bin/shapecalc"], "Labels": annotations},
+            "rootfs": {"type": "layers", "diff_ids": ["sha256:" + hashlib.sha256(tar).hexdigest()]},
+            "history": [{"created": created, "created_by": f"shapecalc-{version}-linux-{target}.tar.gz"}],
+        }
+        manifest = {
+            "schemaVersion": 2,
+            "mediaType": MANIFEST,
+            "config": layout.add(CONFIG, canonical(config)),
+            "layers": [layout.add(LAYER, layer)],
+            "annotations": annotations,
+        }
+        manifests.append(layout.add(MANIFEST, canonical(manifest), platform=platform))
+    index = {"schemaVersion": 2, "mediaType": INDEX, "manifests": manifests,
+             "annotations": annotations}
+    top = layout.add(INDEX, canonical(index),
+                     annotations={"org.opencontainers.image.ref.name": f"shapecalc:{version}"})
+    entries = [("blobs/", 0o755, None), ("blobs/sha256/", 0o755, None)]
+    entries += [(f"blobs/sha256/{d.split(':')[1]}", 0o644, data)
+                for d, data in sorted(layout.blobs.items())]
+    entries += [("index.json", 0o644, canonical({"schemaVersion": 2, "mediaType": INDEX,
+                                                   "manifests": [top]})),
+                ("oci-layout", 0o644, canonical({"imageLayoutVersion": "1.0.0"}))]
+    with open(out, "wb") as f:
+        f.write(tar_bytes(entries, epoch))
+
+
+if __name__ == "__main__":
+    main()
