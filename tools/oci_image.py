@@ -7,7 +7,8 @@
 SET_DIR holds the release's Linux archives (shapecalc-VERSION-linux-*.tar.gz).
 Each becomes an image of one layer, FROM scratch: the static program as
 /usr/bin/shapecalc, the image's entry point, and its README.md, LICENSE,
-copyright and third-party/ notices under /usr/share/doc/shapecalc/. One
+copyright and third-party/ notices, and the archive's SBOM (sbom.cdx.json)
+where the set has one, under /usr/share/doc/shapecalc/. One
 image index lists them by platform, and the layout's index.json names that
 index shapecalc:VERSION, so that podman load and skopeo take the whole as
 one multi-platform image.
@@ -89,8 +90,12 @@ def tar_bytes(entries, epoch):
 
 
 def layer_entries(archive):
-    """The image's files, from a release archive: program and documents."""
+    """The image's files, from a release archive: program and documents,
+    and the archive's SBOM where the set has one."""
     files = []
+    if os.path.exists(archive + ".cdx.json"):
+        with open(archive + ".cdx.json", "rb") as f:
+            files.append(("usr/share/doc/shapecalc/sbom.cdx.json", 0o644, f.read()))
     with tarfile.open(archive) as tar:
         for member in tar.getmembers():
             if not member.isfile():
