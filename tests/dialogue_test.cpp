@@ -144,12 +144,6 @@ TEST(Dialogue, UnreadableStandardInputIsExitStatusTwo) {
       {"a directory", run_with(dir), "Is a directory"},
   };
   for (const unreadable& c : cases) {
-    if (support::runs_node_program() && c.what == std::string("closed")) {
-      // Node reads /dev/null in its place: the end of input.
-      EXPECT_EQ(c.r.out, kWords + "Shape `` does not exist!\n");
-      EXPECT_EQ(c.r.status, 1);
-      continue;
-    }
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.r.out, kShapeQ);
     EXPECT_EQ(c.r.status, 2);
@@ -170,14 +164,11 @@ TEST(Dialogue, FailedOutputIsExitStatusTwo) {
     EXPECT_EQ(r.err, "shapecalc: write error: No space left on device\n");
   }
 
-  // Node writes to /dev/null in place of a closed descriptor, so only a
-  // native program can be seen to fail there.
-  if (!support::runs_node_program()) {
-    lseek(in, 0, SEEK_SET);
-    r = run_with(in, {.out_fd = full, .close_out = true});
-    EXPECT_EQ(r.status, 2);
-    expect_error(r.err, "write", "Bad file descriptor");
-  }
+  // A closed standard output loses the answer: never a success.
+  lseek(in, 0, SEEK_SET);
+  r = run_with(in, {.out_fd = full, .close_out = true});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "shapecalc: write error: Bad file descriptor\n");
   close(full);
   close(in);
 }

@@ -248,8 +248,11 @@ again.addEventListener("click", () => {
 
 // A link that carries a dialogue: the page's address with the lines
 // after "#", put into the field when the page opens, never sent by itself.
+// It holds the lines already sent in this run, then what the field holds,
+// in that order, so that it replays the dialogue as far as it has gone.
 copyLink.addEventListener("click", async () => {
-  const words = fieldText() || typed.join("\n");
+  const field = fieldText();
+  const words = (field === "" ? typed : [...typed, field]).join("\n");
   const link = `${location.origin}${location.pathname}#${encodeURIComponent(words)}`;
   try {
     await navigator.clipboard.writeText(link);

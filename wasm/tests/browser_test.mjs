@@ -10,12 +10,15 @@
 // browser without WebAssembly or without JavaScript, a module that traps)
 // must each say what is wrong. The page is served by a plain static file
 // server (Python's http.server) on 127.0.0.1; a request to any other
-// origin, or an error in the console, fails the test. Chromium also checks
-// the page offline, after one visit, and the saved transcript file, and,
-// served with long cache lifetimes, that an update runs the new version's
-// every file after one reload, online and offline, and that the service
-// worker keeps other apps' caches. A screenshot of a finished dialogue is
-// kept.
+// origin, or an error in the console, fails the test. "Copy link" must
+// carry the lines sent and the field's text, as lines. Chromium also checks
+// the page offline, after one visit, answering from its own cache though
+// another holds the same addresses, and the saved transcript file, and,
+// served with long cache lifetimes, that an update's worker fills its cache
+// from the server, that an update runs the new version's every file after
+// one reload, online and offline, and that the service worker keeps other
+// apps' caches and removes its own earlier ones. A screenshot of a
+// finished dialogue is kept.
 //
 //   node browser_test.mjs WEB_DIR NATIVE_SHAPECALC OUT_DIR [BROWSER...]
 import { spawnSync } from "node:child_process";
@@ -274,20 +277,29 @@ async function testBrowser(name, options, origin) {
     await page.keyboard.press("Enter");
     compare("a dialogue from a link", await transcriptOf(page), "circle area 2\n");
 
-    // "Copy link" after typed lines and after a pasted block: the link,
-    // opened, holds the lines, sends nothing by itself, and sent with
-    // Enter gives what the dialogue gave.
+    // "Copy link" after typed lines, after a pasted block and with an
+    // answer half typed: the link holds the lines sent in the run, then
+    // the field's text, each line as it was; opened, it sends nothing by
+    // itself; sent with Enter, it is echoed as those lines and gives what
+    // the dialogue gave.
     const copied = [
-      { name: "typed lines", input: "cuboid\nsurface\n2\n3\n4\n",
+      { name: "typed lines", lines: ["cuboid", "surface", "2", "3", "4"],
         enter: () => play(page, { lines: ["cuboid", "surface", "2", "3", "4"] }) },
-      { name: "a pasted block", input: "circle\narea\n2\n",
+      { name: "a pasted block", lines: ["circle", "area", "2"],
         enter: () => paste(page, "circle\narea\n2\n") },
+      { name: "an answer half typed", lines: ["cuboid", "volume", "2 3"], rest: ["4"],
+        enter: async () => {
+          await play(page, { lines: ["cuboid", "volume"] });
+          await page.keyboard.type("2 3");
+        } },
     ];
     for (const c of copied) {
       await runAgain(page);
       await c.enter();
-      await transcriptOf(page);
+      if (!c.rest) await transcriptOf(page);
       const link = await copyLinkOf(page);
+      const carried = decodeURIComponent(new URL(link).hash.slice(1));
+      check(carried === c.lines.join("\n"), `the link after ${c.name} carries ${JSON.stringify(carried)}`);
       await page.goto("about:blank");
       await page.goto(link);
       await page.waitForFunction(waiting);
@@ -295,7 +307,12 @@ async function testBrowser(name, options, origin) {
             "Enter what shape you want to calc: \n", `a link after ${c.name}: something was sent before Enter`);
       await page.focus("#line");
       await page.keyboard.press("Enter");
-      compare(`"Copy link" after ${c.name}, opened and sent`, await transcriptOf(page), c.input);
+      if (c.rest) await play(page, { lines: c.rest });
+      const got = await transcriptOf(page);
+      const echoed = await page.$$eval("#transcript .typed", (spans) => spans.map((e) => e.textContent).join(""));
+      const sent = [...c.lines, ...(c.rest ?? [])].map((l) => `${l}\n`).join("");
+      check(echoed === sent, `the link after ${c.name}, sent: echoed ${JSON.stringify(echoed)}`);
+      compare(`"Copy link" after ${c.name}, opened and sent`, got, sent);
     }
 
     // A paste over a selection replaces it.
@@ -416,6 +433,13 @@ async function testOfflineAndSave(options) {
   const downloads = mkdtempSync(join(tmpdir(), "shapecalc-downloads-"));
   try {
     const page = await browser.newPage();
+    // Another cache of the origin, made first, holds the page's every
+    // address with other bytes: offline, the page must answer from its own.
+    await page.goto(`${served.origin}/not-the-page`);
+    await page.evaluate(async (files) => {
+      const planted = await caches.open("planted first");
+      for (const file of ["", ...files]) await planted.put(`/${file}`, new Response(`planted: not ${file}`));
+    }, readdirSync(dir));
     await page.goto(`${served.origin}/index.html`);
     await page.waitForFunction(waiting);
     await page.evaluate(async () => {
@@ -510,16 +534,53 @@ async function testCachesAndUpdate(options) {
       const compile = WebAssembly.compile;
       WebAssembly.compile = async (...args) => (globalThis.testModule = await compile(...args));
     });
+    // Another app's cache, and caches of the page's earlier naming
+    // ("shapecalc-VERSION"): one holding /app/'s address, one holding
+    // another path's.
     await page.goto(`${served.origin}/other/`);
-    await page.evaluate(async () => (await caches.open("another app")).put("/other/data", new Response("kept")));
+    await page.evaluate(async () => {
+      (await caches.open("another app")).put("/other/data", new Response("kept"));
+      (await caches.open("shapecalc-0.9.0")).put("/app/", new Response("the page at /app/, earlier"));
+      (await caches.open("shapecalc-0.9.1")).put("/elsewhere/", new Response("a page elsewhere, earlier"));
+    });
     for (const path of ["second", "app"]) {
       await page.goto(`${served.origin}/${path}/`);
       await page.waitForFunction(waiting);
       await controlled(page);
     }
+    await page.waitForFunction(() => caches.keys().then((keys) => !keys.includes("shapecalc-0.9.0")),
+      { timeout: 20000 }).catch(() => {});
+    const earlier = await page.evaluate(() => caches.keys());
+    check(!earlier.includes("shapecalc-0.9.0") && earlier.includes("shapecalc-0.9.1") &&
+          earlier.includes("another app"),
+          `the earlier naming's cache of /app/ removed, the others kept: ${JSON.stringify(earlier)}`);
     const before = JSON.stringify(await versionsOf(page));
 
+    // The update's new worker fills its cache from the server, not from
+    // the browser's HTTP cache, which still holds the old version's files
+    // for ten minutes: nothing else is fetched before its cache is read.
     versionedPage(join(root, "app"), "9.9.9-test");
+    const app = `shapecalc ${served.origin}/app/ `;
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    await page.waitForFunction((prefix) => caches.keys().then((keys) =>
+      keys.includes(`${prefix}9.9.9-test`) && !keys.includes(`${prefix}1.0.0-test`)), { timeout: 20000 }, app);
+    const filled = await page.evaluate(async (name) => {
+      const cache = await caches.open(name);
+      const found = {};
+      for (const request of await cache.keys()) {
+        const text = new TextDecoder("latin1").decode(await (await cache.match(request)).arrayBuffer());
+        found[new URL(request.url).pathname] = /9\.9\.9-test/.test(text) ? "9.9.9-test"
+          : /1\.0\.0-test/.test(text) ? "1.0.0-test" : "none";
+      }
+      return found;
+    }, `${app}9.9.9-test`);
+    const versioned = ["/app/", "/app/index.html", "/app/boot.js", "/app/page.js", "/app/wasi.js",
+      "/app/style.css", "/app/shapecalc.wasm"];
+    if (check(versioned.every((f) => filled[f] === "9.9.9-test"),
+              `the new worker's cache, filled at install: ${JSON.stringify(filled)}`)) {
+      console.log("   the new worker's cache holds the server's new files, not the HTTP cache's old ones");
+    }
+
     await page.reload();
     await page.waitForFunction(waiting, { timeout: 20000 });
     const versions = await versionsOf(page);
@@ -528,11 +589,6 @@ async function testCachesAndUpdate(options) {
               `updated and reloaded once: ${JSON.stringify(versions)} (before: ${before})`)) {
       console.log("   updated, reloaded once: the new version's HTML, scripts, stylesheet and module");
     }
-    // The new worker takes over and drops the old version's cache at this
-    // path only.
-    const app = `shapecalc ${served.origin}/app/ `;
-    await page.waitForFunction((prefix) => caches.keys().then((keys) =>
-      keys.includes(`${prefix}9.9.9-test`) && !keys.includes(`${prefix}1.0.0-test`)), { timeout: 20000 }, app);
 
     served.server.kill();
     await new Promise((resolve) => setTimeout(resolve, 300));
