@@ -67,6 +67,15 @@ bool console::fill() {
   // The reader may block here, so whatever was written so far, such as
   // the prompt being answered, must be out first.
   flush();
+  // A failed read, or a failed wait for one, is the end of input too.
+  const auto stop = [this](int error) {
+    read_error_ = error;
+    in_eof_ = true;
+    return false;
+  };
+  // Once output has failed, no prompt can be seen: waiting for its answer
+  // could wait for ever (a program that answers each prompt it reads).
+  if (write_error_ != 0) return stop(0);
   for (;;) {
     const platform::transfer t =
         platform::read(fds_.in, buf_.in + in_end_, sizeof buf_.in - in_end_);
@@ -75,15 +84,14 @@ bool console::fill() {
         in_end_ += t.bytes;
         return true;
       case platform::outcome::would_block:
-        platform::wait_readable(fds_.in);
+        if (const int error = platform::wait_readable(fds_.in)) {
+          return stop(error);
+        }
         continue;
       case platform::outcome::failed:
-        read_error_ = t.error;
-        in_eof_ = true;
-        return false;
+        return stop(t.error);
       case platform::outcome::end:
-        in_eof_ = true;
-        return false;
+        return stop(0);
     }
   }
 }
@@ -130,7 +138,7 @@ int write_all(int fd, const char* data, std::size_t size) {
         size -= t.bytes;
         break;
       case platform::outcome::would_block:
-        platform::wait_writable(fd);
+        if (const int error = platform::wait_writable(fd)) return error;
         break;
       case platform::outcome::end:
       case platform::outcome::failed:

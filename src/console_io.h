@@ -79,7 +79,8 @@ class console {
   // Flushes what is left. Returns `status`, or 2 after telling standard
   // error why, if reading standard input or writing standard output failed.
   // Input that cannot be read (as opposed to its end) reads as the end, and
-  // from then on nothing more is written to standard output.
+  // from then on nothing more is written to standard output; once standard
+  // output cannot be written, nothing more is read either.
   int finish(int status);
 
  private:

@@ -36,8 +36,10 @@ transfer read(int fd, void* data, std::size_t size);
 transfer write(int fd, const void* data, std::size_t size);
 
 // Waits until a descriptor that answered would_block may be ready.
-void wait_readable(int fd);
-void wait_writable(int fd);
+// Returns 0, or the error code of a wait that failed: the descriptor
+// cannot be waited on, and trying it again would spin.
+int wait_readable(int fd);
+int wait_writable(int fd);
 
 // The system's text for an error code of a failed transfer.
 const char* error_text(int error);

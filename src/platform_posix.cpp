@@ -11,15 +11,17 @@ namespace {
 
 // Descriptors left in non-blocking mode by whoever started us answer
 // EAGAIN; poll sleeps until they are ready instead of spinning.
-void wait_for(int fd, short events) {
+int wait_for(int fd, short events) {
   pollfd p{fd, events, 0};
-  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  int n;
+  while ((n = poll(&p, 1, -1)) < 0 && errno == EINTR) {
   }
+  return n < 0 ? errno : 0;
 }
 
 }  // namespace
 
-void wait_readable(int fd) { wait_for(fd, POLLIN); }
-void wait_writable(int fd) { wait_for(fd, POLLOUT); }
+int wait_readable(int fd) { return wait_for(fd, POLLIN); }
+int wait_writable(int fd) { return wait_for(fd, POLLOUT); }
 
 }  // namespace platform

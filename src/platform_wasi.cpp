@@ -18,7 +18,13 @@ void nap() {
 
 }  // namespace
 
-void wait_readable(int) { nap(); }
-void wait_writable(int) { nap(); }
+int wait_readable(int) {
+  nap();
+  return 0;
+}
+int wait_writable(int) {
+  nap();
+  return 0;
+}
 
 }  // namespace platform

@@ -83,8 +83,14 @@ transfer write(int fd, const void* data, std::size_t size) {
 
 // Anonymous pipes, files and consoles cannot be polled; a pipe in
 // non-blocking mode is simply tried again after a short sleep.
-void wait_readable(int) { Sleep(1); }
-void wait_writable(int) { Sleep(1); }
+int wait_readable(int) {
+  Sleep(1);
+  return 0;
+}
+int wait_writable(int) {
+  Sleep(1);
+  return 0;
+}
 
 const char* error_text(int error) {
   static char text[256];

@@ -168,9 +168,28 @@ TEST(Dialogue, FailedOutputIsExitStatusTwo) {
   lseek(in, 0, SEEK_SET);
   r = run_with(in, {.out_fd = full, .close_out = true});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "shapecalc: write error: Bad file descriptor\n");
+  expect_error(r.err, "write", "Bad file descriptor");
+  if (support::runs_node_program()) {
+    EXPECT_EQ(r.err, "shapecalc: write error: Bad file descriptor\n");
+  }
   close(full);
   close(in);
+}
+
+// Once output has failed no prompt can be seen, so no answer is waited
+// for: a program that answers each prompt it reads would wait for ever.
+// Here the attribute never comes, and the input stays open.
+TEST(Dialogue, StopsReadingOnceOutputHasFailed) {
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(write(in[1], "circle\n", 7), 7);
+  const int full = open("/dev/full", O_WRONLY);
+  const support::result r = run_with(in[0], {.out_fd = full});
+  close(in[1]);
+  close(in[0]);
+  close(full);
+  EXPECT_EQ(r.status, 2);
+  expect_error(r.err, "write", "No space left on device");
 }
 
 // A reader that has gone: like any filter, shapecalc ends through SIGPIPE
