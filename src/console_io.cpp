@@ -14,8 +14,9 @@ std::size_t format_result(double value, char (&line)[kResultLineMax]) {
   // The C library writes "-nan" for a NaN with its sign bit set, as x86's
   // default NaN has.
   if (std::isnan(value)) value = std::fabs(value);
-  const int n = std::snprintf(line, sizeof line, "%f\n", value);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+  // The line always fits (see kResultLineMax), and snprintf ends it.
+  std::snprintf(line, sizeof line, "%f\n", value);
+  return std::strlen(line);
 }
 
 // The number grammar's view of the console's input buffer.
@@ -79,20 +80,12 @@ bool console::fill() {
   for (;;) {
     const platform::transfer t =
         platform::read(fds_.in, buf_.in + in_end_, sizeof buf_.in - in_end_);
-    switch (t.what) {
-      case platform::outcome::done:
-        in_end_ += t.bytes;
-        return true;
-      case platform::outcome::would_block:
-        if (const int error = platform::wait_readable(fds_.in)) {
-          return stop(error);
-        }
-        continue;
-      case platform::outcome::failed:
-        return stop(t.error);
-      case platform::outcome::end:
-        return stop(0);
+    if (t.what == platform::outcome::done) {
+      in_end_ += t.bytes;
+      return true;
     }
+    if (t.what != platform::outcome::would_block) return stop(t.error);
+    if (const int error = platform::wait_readable(fds_.in)) return stop(error);
   }
 }
 
@@ -132,17 +125,13 @@ namespace {
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const platform::transfer t = platform::write(fd, data, size);
-    switch (t.what) {
-      case platform::outcome::done:
-        data += t.bytes;
-        size -= t.bytes;
-        break;
-      case platform::outcome::would_block:
-        if (const int error = platform::wait_writable(fd)) return error;
-        break;
-      case platform::outcome::end:
-      case platform::outcome::failed:
-        return t.error;
+    if (t.what == platform::outcome::done) {
+      data += t.bytes;
+      size -= t.bytes;
+    } else if (t.what != platform::outcome::would_block) {
+      return t.error;  // a write never meets the end
+    } else if (const int error = platform::wait_writable(fd)) {
+      return error;
     }
   }
   return 0;
@@ -161,13 +150,13 @@ void console::flush() {
   out_len_ = 0;
 }
 
+// A run's whole output fits the buffer; a longer text (the console's
+// callers other than the dialogue) goes straight out after what is held.
 void console::put(std::string_view bytes) {
   if (bytes.size() > sizeof buf_.out - out_len_) {
     flush();
-    if (bytes.size() > sizeof buf_.out) {
-      write_out(bytes.data(), bytes.size());
-      return;
-    }
+    write_out(bytes.data(), bytes.size());
+    return;
   }
   std::memcpy(buf_.out + out_len_, bytes.data(), bytes.size());
   out_len_ += bytes.size();
@@ -194,17 +183,12 @@ int console::finish(int status) {
   const char* what = write_error_ != 0 ? "write" : "read";
   const int error = write_error_ != 0 ? write_error_ : read_error_;
   if (error == 0) return status;
-  char message[256];
-  const int n =
-      std::snprintf(message, sizeof message, "shapecalc: %s error: %s\n", what,
-                    platform::error_text(error));
-  if (n > 0) {
-    const std::size_t size = static_cast<std::size_t>(n) < sizeof message
-                                 ? static_cast<std::size_t>(n)
-                                 : sizeof message - 1;
-    // Nothing more can be done if standard error fails too.
-    write_all(fds_.err, message, size);
-  }
+  // Cut short, should a system's text not fit, and ended by snprintf.
+  char message[256] = "";
+  std::snprintf(message, sizeof message, "shapecalc: %s error: %s\n", what,
+                platform::error_text(error));
+  // Nothing more can be done if standard error fails too.
+  write_all(fds_.err, message, std::strlen(message));
   return 2;
 }
 

@@ -12,10 +12,19 @@ namespace platform {
 
 namespace {
 
+// EWOULDBLOCK is EAGAIN on most systems; only where it is not is it asked.
+bool would_block(int error) {
+  if constexpr (EAGAIN == EWOULDBLOCK) {
+    return error == EAGAIN;
+  } else {
+    return error == EAGAIN || error == EWOULDBLOCK;
+  }
+}
+
 transfer outcome_of(ssize_t n) {
   if (n > 0) return {outcome::done, static_cast<std::size_t>(n)};
   if (n == 0) return {outcome::end};
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return {outcome::would_block};
+  if (would_block(errno)) return {outcome::would_block};
   return {outcome::failed, 0, errno};
 }
 

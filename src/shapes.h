@@ -20,7 +20,8 @@ using dimensions = float[kMaxDimensions];
 class attribute {
  public:
   using formula = double (*)(const dimensions& d);
-  constexpr attribute(std::string_view name, formula f)
+  // Only in the fixed tables, made when the program is compiled.
+  consteval attribute(std::string_view name, formula f)
       : keyword(name), formula_(f) {}
 
   std::string_view keyword;

@@ -10,7 +10,7 @@ call can meet, with strace making that one call fail:
 
   - EINTR and EAGAIN must change nothing: the same bytes, the same status;
   - EIO, ENOSPC, EPIPE and EBADF (ENOMEM for poll), once or from that
-    call on, must end the run with status 2 and the documented message
+    call on, and a write that takes nothing (reported as EIO), must end the run with status 2 and the documented message
     (none when standard error fails too), with nothing written to
     standard output after the failure, no memory asked for after the
     start, no hang and no crash.
@@ -57,7 +57,7 @@ RUNS = [
     Run("a refusal", ["cube volume"]),
     Run("the end of input inside a number", ["cuboid volume 2 3 4e"]),
     Run("a number split across reads", None,
-        pieces=[b"square area 0.", b"0" * 200_000, b"0" * 70_000, b"25\n"]),
+        pieces=[b"square area 0.", *[b"0" * 60_000] * 4, b"25\n"]),
     Run("a terminal session", ["circle", "area", "2"], interactive="terminal"),
     Run("non-blocking pipes, answered slowly", ["cuboid", "surface", "2", "3", "4"],
         interactive="nonblocking pipes"),
@@ -68,11 +68,21 @@ def prompts_in(data):
     return len(re.findall(rb": \r?\n", data))
 
 
-def feed_pieces(fd, pieces):
+def feed_pieces(fd, pieces, proc):
+    """Writes each piece once the program has read all of the one before,
+    so that the reads, and so the calls to fail, are the same every time:
+    each piece fits the empty pipe and is read whole (or as far as the
+    program's buffer has room)."""
+    deadline = time.monotonic() + TIMEOUT
+    left = bytearray(4)
     try:
         for piece in pieces:
             os.write(fd, piece)
-            time.sleep(0.02)
+            while time.monotonic() < deadline and proc.poll() is None:
+                fcntl.ioctl(fd, termios.FIONREAD, left)
+                if int.from_bytes(left, sys.byteorder) == 0:
+                    break
+                time.sleep(0.001)
     except OSError:
         pass  # the program stopped reading
     finally:
@@ -103,7 +113,7 @@ def converse(out_fd, in_fd, answers, proc, junk=0):
             hung = False
             break
         while in_fd is not None and sent < len(answers) and prompts_in(seen[junk:]) > sent:
-            time.sleep(0.01)
+            time.sleep(0.02)
             try:
                 os.write(in_fd, answers[sent].encode() + b"\n")
             except OSError:
@@ -150,7 +160,7 @@ def execute(command, run):
         proc = subprocess.Popen(command, stdin=in_r, stdout=subprocess.PIPE, stderr=err_file)
         os.close(in_r)
         pieces = run.pieces or [("\n".join(run.answers)).encode()]
-        writer = threading.Thread(target=feed_pieces, args=(in_w, pieces))
+        writer = threading.Thread(target=feed_pieces, args=(in_w, pieces, proc))
         writer.start()
         out = b""
         try:
@@ -216,19 +226,31 @@ def check(program, run):
     tried = 0
     for name, index, fd in targets:
         where = f"{name} #{index}" + (f" on {fd}" if fd else "")
-        plans = [(e, f"{index}", True) for e in TRANSIENT[name]]
-        plans += [(e, f"{index}", False) for e in FAILING[name]]
-        plans += [(e, f"{index}+", False) for e in FAILING[name]]
-        for error, when, transient in plans:
+        # (how strace fails it, what it is called, the error the program
+        # must report or None, from then on)
+        plans = [(f"error={e}:when={index}", e, None, False) for e in TRANSIENT[name]]
+        plans += [(f"error={e}:when={index}", e, e, False) for e in FAILING[name]]
+        plans += [(f"error={e}:when={index}+", f"{e} from then on", e, True) for e in FAILING[name]]
+        if name == "write":  # a write that takes nothing would be retried for ever
+            plans.append((f"retval=0:when={index}", "a count of 0", "EIO", False))
+        for how, called, error, persistent in plans:
             tried += 1
-            what = f"{run.name}: {where} failing with {error}{' from then on' if when.endswith('+') else ''}"
-            out, err, status, hung, seen = traced(program, run, f"{name}:error={error}:when={when}")
+            what = f"{run.name}: {where} failing with {called}"
+            # A program answered over non-blocking pipes may meet one more
+            # or one fewer EAGAIN on a busy machine, and so make fewer
+            # calls: a run in which the call never came is tried again.
+            for _ in range(3):
+                out, err, status, hung, seen = traced(program, run, f"{name}:{how}")
+                if any(injected for _, _, injected in seen):
+                    break
             problems += judge(what, (ref_out, ref_err, ref_status), (out, err, status, hung, seen),
-                              name, error, transient, when.endswith("+"))
+                              name, error, persistent)
     return problems, tried
 
 
-def judge(what, ref, got, name, error, transient, persistent):
+def judge(what, ref, got, name, error, persistent):
+    """The problems of one run with a call failing: with `error` None the
+    failure must change nothing, else the run must stop as documented."""
     ref_out, ref_err, ref_status = ref
     out, err, status, hung, calls = got
     if hung:
@@ -242,7 +264,7 @@ def judge(what, ref, got, name, error, transient, persistent):
     grew = [c[0] for c in calls[start:] if c[0] in MEMORY_CALLS]
     if grew:
         return [f"{what}: asked for memory after the start ({', '.join(grew)})"]
-    if transient:
+    if error is None:
         if (out, err, status) != (ref_out, ref_err, ref_status):
             return [f"{what}: gave status {status}, {len(out)} bytes, error {err!r}; "
                     f"without it {ref_status}, {len(ref_out)} bytes"]
