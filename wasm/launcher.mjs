@@ -162,7 +162,10 @@ function mendNonBlockingInput(imports, memory) {
   };
 }
 
-export async function run(modulePath, args) {
+// `options.wrapImports(imports, memory)`, for tests only, may replace any
+// WASI call after the launcher's own mends (wasm/tests/wasi_faults.mjs
+// fails them in turn).
+export async function run(modulePath, args, options = {}) {
   const old = nodeTooOld();
   if (old) throw new LauncherError(old);
   process.removeAllListeners("warning");
@@ -195,6 +198,7 @@ export async function run(modulePath, args) {
   if (deno || bun) mendNonBlockingInput(imports, () => instance.exports.memory);
   mendFolderInput(imports);
   mendClosedStreams(imports);
+  options.wrapImports?.(imports, () => instance.exports.memory);
   try {
     instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: imports });
   } catch (error) {
