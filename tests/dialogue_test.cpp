@@ -144,6 +144,13 @@ TEST(Dialogue, UnreadableStandardInputIsExitStatusTwo) {
       {"a directory", run_with(dir), "Is a directory"},
   };
   for (const unreadable& c : cases) {
+    if (support::runs_node_program() && c.what == std::string("closed")) {
+      // The runtime opens /dev/null in its place before any script runs,
+      // as a caller's /dev/null is opened: the end of input.
+      EXPECT_EQ(c.r.out, kWords + "Shape `` does not exist!\n");
+      EXPECT_EQ(c.r.status, 1);
+      continue;
+    }
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.r.out, kShapeQ);
     EXPECT_EQ(c.r.status, 2);
@@ -164,14 +171,24 @@ TEST(Dialogue, FailedOutputIsExitStatusTwo) {
     EXPECT_EQ(r.err, "shapecalc: write error: No space left on device\n");
   }
 
-  // A closed standard output loses the answer: never a success.
-  lseek(in, 0, SEEK_SET);
-  r = run_with(in, {.out_fd = full, .close_out = true});
-  EXPECT_EQ(r.status, 2);
-  expect_error(r.err, "write", "Bad file descriptor");
-  if (support::runs_node_program()) {
-    EXPECT_EQ(r.err, "shapecalc: write error: Bad file descriptor\n");
+  // A JavaScript runtime writes to /dev/null in place of a closed
+  // descriptor, so only a native program can be seen to fail there.
+  if (!support::runs_node_program()) {
+    lseek(in, 0, SEEK_SET);
+    r = run_with(in, {.out_fd = full, .close_out = true});
+    EXPECT_EQ(r.status, 2);
+    expect_error(r.err, "write", "Bad file descriptor");
   }
+
+  // /dev/null opened for reading and writing, as Node's stdio "ignore"
+  // and Python's DEVNULL give it, is a place to discard output: a
+  // success, under every runtime too.
+  const int null = open("/dev/null", O_RDWR);
+  lseek(in, 0, SEEK_SET);
+  r = run_with(in, {.out_fd = null});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  close(null);
   close(full);
   close(in);
 }

@@ -11,7 +11,7 @@
 // The program sees no files. SHAPECALC_WASI_DIRS, a list of absolute
 // folders separated as PATH is (":" or, on Windows, ";"), gives it those
 // folders under the same names (the unit tests read their test vectors so).
-import { fstatSync, readFileSync, readlinkSync, readSync, realpathSync, writeSync } from "node:fs";
+import { fstatSync, readSync, realpathSync, writeSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { delimiter } from "node:path";
 import process from "node:process";
@@ -35,7 +35,6 @@ function nodeTooOld() {
 // folder where a file was wanted, a pipe with no reader; and the others a
 // write to a standard stream may meet, by the runtime's error code, so
 // that the program names them as the native program does.
-const ERRNO_BADF = 8;
 const ERRNO_IO = 29;
 const ERRNO_ISDIR = 31;
 const ERRNO_PIPE = 64;
@@ -91,32 +90,6 @@ function mendWrites(imports, memory) {
     new DataView(memory().buffer).setUint32(written, total, true);
     return 0;
   };
-}
-
-// A standard stream that was closed when the runtime started: Node, Bun
-// and Deno each open /dev/null read-write in its place, so the program
-// would read nothing and write into nothing, and end with status 0 with
-// its answer lost. Where the system shows a descriptor's mode (Linux's
-// /proc), that /dev/null is told from one the caller gave, which a shell
-// opens read-only (`</dev/null`) or write-only (`>/dev/null`), and the
-// program hears what the native program hears: "Bad file descriptor".
-function closedAtStart(fd) {
-  try {
-    if (readlinkSync(`/proc/self/fd/${fd}`) !== "/dev/null") return false;
-    const flags = /^flags:\s*([0-7]+)$/m.exec(readFileSync(`/proc/self/fdinfo/${fd}`, "utf8"));
-    return flags !== null && (parseInt(flags[1], 8) & 3) === 2;  // O_RDWR
-  } catch {
-    return false;  // no /proc: the runtime's /dev/null stands
-  }
-}
-
-function mendClosedStreams(imports) {
-  const closed = [0, 1, 2].filter(closedAtStart);
-  if (closed.length === 0) return;
-  for (const name of ["fd_read", "fd_write"]) {
-    const original = imports[name];
-    imports[name] = (fd, ...rest) => (closed.includes(fd) ? ERRNO_BADF : original(fd, ...rest));
-  }
 }
 
 // A folder as standard input reads as empty under Bun and as "Bad file
@@ -197,7 +170,6 @@ export async function run(modulePath, args, options = {}) {
   if (deno || bun) mendWrites(imports, () => instance.exports.memory);
   if (deno || bun) mendNonBlockingInput(imports, () => instance.exports.memory);
   mendFolderInput(imports);
-  mendClosedStreams(imports);
   options.wrapImports?.(imports, () => instance.exports.memory);
   try {
     instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: imports });
