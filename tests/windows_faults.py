@@ -82,8 +82,12 @@ def judge(call, fault, always, ref, got):
 def main(exe, wine):
     server = os.path.join(os.path.dirname(wine[-1]), "wineserver")
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    # The prefix made (the server needs it), that first server gone, then a
+    # server of our own kept running, and Wine's services started under it,
+    # all apart from the runs' pipes.
+    subprocess.run(wine + ["wineboot"], **quiet, check=True, timeout=120)
+    subprocess.run([server, "-w"], **quiet, check=True, timeout=120)
     subprocess.run([server, "-p"], **quiet, check=True)
-    # Wine's own services start with the first program: here, not in a run.
     subprocess.run(wine + ["wineboot"], **quiet, check=True, timeout=120)
     try:
         return judge_all(exe, wine)
