@@ -1,5 +1,6 @@
 #include "console_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,10 @@ std::size_t format_result(double value, char (&line)[kResultLineMax]) {
   // The C library writes "-nan" for a NaN with its sign bit set, as x86's
   // default NaN has.
   if (std::isnan(value)) value = std::fabs(value);
-  // The line always fits (see kResultLineMax), and snprintf ends it.
-  std::snprintf(line, sizeof line, "%f\n", value);
-  return std::strlen(line);
+  // The line always fits (see kResultLineMax); the bound only keeps a
+  // failing C library inside the buffer.
+  const int n = std::snprintf(line, sizeof line, "%f\n", value);
+  return std::min(static_cast<std::size_t>(n), sizeof line - 1);
 }
 
 // The number grammar's view of the console's input buffer.
@@ -183,12 +185,15 @@ int console::finish(int status) {
   const char* what = write_error_ != 0 ? "write" : "read";
   const int error = write_error_ != 0 ? write_error_ : read_error_;
   if (error == 0) return status;
-  // Cut short, should a system's text not fit, and ended by snprintf.
+  // Cut short, should a system's text not fit. (No strlen: a C library
+  // symbol more costs every run its binding.)
   char message[256] = "";
-  std::snprintf(message, sizeof message, "shapecalc: %s error: %s\n", what,
-                platform::error_text(error));
+  const int n =
+      std::snprintf(message, sizeof message, "shapecalc: %s error: %s\n", what,
+                    platform::error_text(error));
   // Nothing more can be done if standard error fails too.
-  write_all(fds_.err, message, std::strlen(message));
+  write_all(fds_.err, message,
+            std::min(static_cast<std::size_t>(n), sizeof message - 1));
   return 2;
 }
 

@@ -217,13 +217,12 @@ def own_calls(calls):
 def check(program, run):
     """Every call of `run` failed in turn. Returns the problems found."""
     ref_out, ref_err, ref_status, hung, calls = traced(program, run)
-    problems = []
     if hung or ref_status not in (0, 1):
         return [f"{run.name}: the run itself gave status {ref_status}{' (hung)' if hung else ''}"], 0
     targets = own_calls(calls)
     kinds = sorted({name for name, _, _ in targets})
     print(f"  {run.name}: {len(targets)} calls ({', '.join(kinds)}), status {ref_status}")
-    tried = 0
+    problems, tried = [], 0
     for name, index, fd in targets:
         where = f"{name} #{index}" + (f" on {fd}" if fd else "")
         # (how strace fails it, what it is called, the error the program
@@ -281,13 +280,10 @@ def judge(what, ref, got, name, error, persistent):
         after = [c for c in calls[failed_at + 1:] if c[0] == "write" and c[1] == "1"]
         if after:
             problems.append(f"{len(after)} writes to standard output after the failure")
-    kind = {"read": "read", "write": "write"}.get(name)
     text = os.strerror(getattr(errno, error))
-    if kind is None:  # a failed wait is the read's or the write's failure
-        expected = [f"shapecalc: read error: {text}\n".encode(),
-                    f"shapecalc: write error: {text}\n".encode()]
-    else:
-        expected = [f"shapecalc: {kind} error: {text}\n".encode()]
+    # A failed wait is the failure of the read or the write that waited.
+    kinds = ("read", "write") if name == "poll" else (name,)
+    expected = [f"shapecalc: {kind} error: {text}\n".encode() for kind in kinds]
     if name == "write" and persistent:
         expected = [b""]  # standard error fails too: nothing can be said
     if err not in expected:

@@ -56,42 +56,41 @@ bool standard(HANDLE h) {
   return false;
 }
 
-// What the call numbered `n` of `call` must do: 0 as asked; else -1 to
-// move at most one byte, -2 to move none, or the error to fail with.
-long fate(const char* call, long n) {
+// What the next call of `call` (0 ReadFile, 1 WriteFile) on a standard
+// handle must do, counted: 0 as asked; -1 move at most one byte; -2 move
+// none; or fail, with the error it returns already set.
+long next(int call) {
   const plan& p = chosen();
-  if (std::strcmp(p.call, call) != 0) return 0;
+  const long n = ++counts[call];
+  keep_counts();
+  if (std::strcmp(p.call, call == 0 ? "read" : "write") != 0) return 0;
   if (n != p.index && !(p.always && n > p.index)) return 0;
   if (std::strcmp(p.what, "short") == 0) return -1;
   if (std::strcmp(p.what, "zero") == 0) return -2;
-  return std::atol(p.what);
+  const long error = std::atol(p.what);
+  SetLastError(static_cast<DWORD>(error));
+  return error;
 }
+
+DWORD moved(long fate, DWORD size) { return fate == -1 && size > 1 ? 1 : size; }
 
 BOOL read_file(HANDLE h, LPVOID data, DWORD size, LPDWORD got, LPOVERLAPPED o) {
   if (!standard(h)) return ReadFile(h, data, size, got, o);
-  const long f = fate("read", ++counts[0]);
-  keep_counts();
-  if (f > 0) {
-    SetLastError(static_cast<DWORD>(f));
-    return FALSE;
-  }
-  return ReadFile(h, data, f == -1 && size > 1 ? 1 : size, got, o);
+  const long fate = next(0);
+  if (fate > 0) return FALSE;
+  return ReadFile(h, data, moved(fate, size), got, o);
 }
 
 BOOL write_file(HANDLE h, LPCVOID data, DWORD size, LPDWORD put,
                 LPOVERLAPPED o) {
   if (!standard(h)) return WriteFile(h, data, size, put, o);
-  const long f = fate("write", ++counts[1]);
-  keep_counts();
-  if (f > 0) {
-    SetLastError(static_cast<DWORD>(f));
-    return FALSE;
-  }
-  if (f == -2) {
+  const long fate = next(1);
+  if (fate > 0) return FALSE;
+  if (fate == -2) {
     *put = 0;
     return TRUE;
   }
-  return WriteFile(h, data, f == -1 && size > 1 ? 1 : size, put, o);
+  return WriteFile(h, data, moved(fate, size), put, o);
 }
 
 }  // namespace fault
