@@ -1,22 +1,21 @@
 # How shapecalc links its runtimes, as the target shapecalc_linkage.
 #
-#   dynamic  the C library shared; the C++ runtime and libgcc linked in.
-#            The program uses nothing of the C++ runtime that needs the
-#            shared library. A toolchain that links --as-needed (Debian's)
-#            drops libstdc++.so by itself; one that does not (GCC's own
-#            default) would load and relocate it at every start, 13 times
-#            the instructions of the whole run (README, Performance).
+#   dynamic  the system's shared libraries, as distributions link: their
+#            fixes reach the program without a rebuild. The program uses
+#            nothing of the C++ runtime but header code, so --as-needed
+#            keeps libstdc++.so, libm and libgcc_s out of its NEEDED list:
+#            it loads the C library alone. (Debian's GCC links so by
+#            default; GCC's own default and Clang load every library named,
+#            13 times the instructions of the whole run: docs/performance.md.)
 #   static   everything linked in: no dynamic loader and no relocation
-#            at start, the cheapest start there is.
+#            at start, the cheapest start there is. The release programs.
 #   static-pie  the same, position independent: its addresses are still
 #            randomised, for some 20,000 instructions of self-relocation
 #            at every start.
 #
-# A fully static link must not also name -static-libstdc++: g++ then links
-# the C library as a shared library into a program with no interpreter,
-# which crashes at start. So the runtime flags are added only to a dynamic
-# link, and a -static or -static-pie that the caller passes in the linker
-# flags makes the link static.
+# A -static or -static-pie that the caller passes in the linker flags
+# makes the link static, and a caller's own --as-needed or
+# --no-as-needed wins over the project's.
 set(SHAPECALC_LINKAGE dynamic CACHE STRING "dynamic, static or static-pie")
 set_property(CACHE SHAPECALC_LINKAGE PROPERTY STRINGS dynamic static static-pie)
 if(WIN32)
@@ -41,8 +40,10 @@ elseif(SHAPECALC_LINKAGE STREQUAL "static")
 elseif(SHAPECALC_LINKAGE STREQUAL "static-pie")
   target_link_options(shapecalc_linkage INTERFACE -static-pie)
 elseif(SHAPECALC_LINKAGE STREQUAL "dynamic")
-  target_link_options(shapecalc_linkage INTERFACE
-    "$<$<CXX_COMPILER_ID:GNU,Clang>:-static-libstdc++;-static-libgcc>")
+  if(NOT packager_link MATCHES "-as-needed" AND NOT APPLE)
+    target_link_options(shapecalc_linkage INTERFACE
+      "$<$<CXX_COMPILER_ID:GNU,Clang>:LINKER:--as-needed>")
+  endif()
 else()
   message(FATAL_ERROR "SHAPECALC_LINKAGE must be dynamic, static or static-pie, not '${SHAPECALC_LINKAGE}'")
 endif()
