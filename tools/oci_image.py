@@ -4,19 +4,24 @@
     tools/oci_image.py SET_DIR VERSION COMMIT EPOCH OUT.tar
     tools/oci_image.py --platforms     each target and its platform, a line each
 
-SET_DIR holds the release's Linux archives (shapecalc-VERSION-linux-*.tar.gz).
-Each becomes an image of one layer, FROM scratch: the static program as
-/usr/bin/shapecalc, the image's entry point, and its README.md, LICENSE,
-copyright and third-party/ notices, and the archive's SBOM (sbom.cdx.json)
-where the set has one, under /usr/share/doc/shapecalc/. One
+SET_DIR holds the release's Linux archives (shapecalc-VERSION-linux-*.tar.gz)
+and their SBOMs (the archive's name and .cdx.json). Each archive of a
+platform below becomes an image of one layer, FROM scratch: the static
+program as /usr/bin/shapecalc, the image's entry point, run as no one's
+user and group (65534:65534: the program needs no privilege and no file),
+and its README.md, LICENSE, copyright and third-party/ notices, and the
+archive's SBOM (sbom.cdx.json), under /usr/share/doc/shapecalc/. One
 image index lists them by platform, and the layout's index.json names that
-index shapecalc:VERSION, so that podman load and skopeo take the whole as
-one multi-platform image.
+index shapecalc:VERSION, so that skopeo takes the whole as one
+multi-platform image (podman load takes the machine's own).
 
 The annotations (on the index and on each manifest) and the labels (in
-each image's configuration) say the version, the source, the licence and
-the commit (the summary and the licence from packaging/); the creation
-time is the commit's date (EPOCH). Every file is
+each image's configuration) say the version, the licence and the commit
+(the summary from packaging/); the licence is the SPDX expression of what
+the image holds: the program's own licence and those of each package
+linked into it, from the SBOMs (the index's: of every image). There is no
+source annotation: the OCI annotations want an address, and the project
+has published none yet. The creation time is the commit's date (EPOCH). Every file is
 dated EPOCH, owned by root, in a fixed order, and gzip records no name or
 time: the digests depend on the archives and the commit alone.
 """
@@ -27,14 +32,18 @@ import hashlib
 import io
 import json
 import os
-import subprocess
 import sys
 import tarfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# Debian's architecture name, and the platform OCI gives it (Go's names).
-# hppa and m68k have none: their programs are not in the image.
+# The platforms a container runtime exists for: the Debian 12 machines for
+# which Debian 12 itself ships one (runc, the OCI runtime podman and docker
+# use). Debian's architecture name, and the platform OCI gives it (Go's
+# names). The release's other Linux machines (Debian's ports: riscv64,
+# hppa, m68k, powerpc, ppc64, sparc64) have no runtime in Debian 12, so
+# their programs are not in the image; .ci/packages checks this list
+# against each machine's package lists.
 PLATFORMS = {
     "amd64": ("amd64", None),
     "i386": ("386", None),
@@ -45,10 +54,6 @@ PLATFORMS = {
     "mipsel": ("mipsle", None),
     "ppc64el": ("ppc64le", None),
     "s390x": ("s390x", None),
-    "riscv64": ("riscv64", None),
-    "powerpc": ("ppc", None),
-    "ppc64": ("ppc64", None),
-    "sparc64": ("sparc64", None),
 }
 INDEX = "application/vnd.oci.image.index.v1+json"
 MANIFEST = "application/vnd.oci.image.manifest.v1+json"
@@ -91,11 +96,10 @@ def tar_bytes(entries, epoch):
 
 def layer_entries(archive):
     """The image's files, from a release archive: program and documents,
-    and the archive's SBOM where the set has one."""
+    and the archive's SBOM."""
     files = []
-    if os.path.exists(archive + ".cdx.json"):
-        with open(archive + ".cdx.json", "rb") as f:
-            files.append(("usr/share/doc/shapecalc/sbom.cdx.json", 0o644, f.read()))
+    with open(archive + ".cdx.json", "rb") as f:
+        files.append(("usr/share/doc/shapecalc/sbom.cdx.json", 0o644, f.read()))
     with tarfile.open(archive) as tar:
         for member in tar.getmembers():
             if not member.isfile():
@@ -116,6 +120,35 @@ def layer_entries(archive):
     return sorted(entries, key=lambda e: e[0])
 
 
+def licence_expression(expressions):
+    """One SPDX expression for all of `expressions`, the first (the
+    program's own) first, each only once; compound ones in parentheses."""
+    seen = []
+    for e in expressions:
+        if e not in seen:
+            seen.append(e)
+    seen = seen[:1] + sorted(seen[1:])
+    return " AND ".join(f"({e})" if (" AND " in e or " OR " in e) and len(seen) > 1 else e
+                        for e in seen)
+
+
+def sbom_licences(path):
+    """The licence expressions of an SBOM: its subject's, then each
+    component's."""
+    with open(path) as f:
+        sbom = json.load(f)
+
+    def of(item):
+        return [entry.get("expression") or entry["license"]["id"]
+                for entry in item.get("licenses", [])]
+    found = of(sbom["metadata"]["component"])
+    for component in sbom.get("components", []):
+        found += of(component)
+    if not found:
+        sys.exit(f"oci_image: {path} names no licence")
+    return found
+
+
 def main():
     if sys.argv[1:] == ["--platforms"]:
         for target, (architecture, variant) in PLATFORMS.items():
@@ -126,25 +159,26 @@ def main():
     set_dir, version, commit, epoch, out = sys.argv[1:]
     epoch = int(epoch)
     created = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    licence = subprocess.run([os.path.join(TOP, "tools/package-licence")], check=True,
-                             text=True, stdout=subprocess.PIPE).stdout.strip()
     with open(os.path.join(TOP, "packaging/description")) as f:
         summary = f.readline().strip()
     annotations = {
         "org.opencontainers.image.created": created,
         "org.opencontainers.image.description": summary,
-        "org.opencontainers.image.licenses": licence,
         "org.opencontainers.image.revision": commit,
-        "org.opencontainers.image.source": f"shapecalc-{version}.tar.gz",
         "org.opencontainers.image.title": "shapecalc",
         "org.opencontainers.image.version": version,
     }
     layout = Layout()
     manifests = []
+    every_licence = []
     for target, (architecture, variant) in PLATFORMS.items():
         archive = os.path.join(set_dir, f"shapecalc-{version}-linux-{target}.tar.gz")
-        if not os.path.exists(archive):
-            sys.exit(f"oci_image: no {archive}")
+        for needed in (archive, archive + ".cdx.json"):
+            if not os.path.exists(needed):
+                sys.exit(f"oci_image: no {needed}")
+        licences = sbom_licences(archive + ".cdx.json")
+        every_licence += licences
+        labels = {**annotations, "org.opencontainers.image.licenses": licence_expression(licences)}
         tar = tar_bytes(layer_entries(archive), epoch)
         layer = gzip.compress(tar, compresslevel=9, mtime=0)
         platform = {"architecture": architecture, "os": "linux"}
@@ -153,7 +187,8 @@ def main():
         config = {
             **platform,
             "created": created,
-            "config": {"Entrypoint": ["/usr/bin/shapecalc"], "Labels": annotations},
+            "config": {"Entrypoint": ["/usr/bin/shapecalc"], "User": "65534:65534",
+                       "Labels": labels},
             "rootfs": {"type": "layers", "diff_ids": ["sha256:" + hashlib.sha256(tar).hexdigest()]},
             "history": [{"created": created, "created_by": f"shapecalc-{version}-linux-{target}.tar.gz"}],
         }
@@ -162,11 +197,12 @@ def main():
             "mediaType": MANIFEST,
             "config": layout.add(CONFIG, canonical(config)),
             "layers": [layout.add(LAYER, layer)],
-            "annotations": annotations,
+            "annotations": labels,
         }
         manifests.append(layout.add(MANIFEST, canonical(manifest), platform=platform))
     index = {"schemaVersion": 2, "mediaType": INDEX, "manifests": manifests,
-             "annotations": annotations}
+             "annotations": {**annotations,
+                             "org.opencontainers.image.licenses": licence_expression(every_licence)}}
     top = layout.add(INDEX, canonical(index),
                      annotations={"org.opencontainers.image.ref.name": f"shapecalc:{version}"})
     entries = [("blobs/", 0o755, None), ("blobs/sha256/", 0o755, None)]
