@@ -3,6 +3,9 @@
 
     tools/oci_image.py SET_DIR VERSION COMMIT EPOCH OUT.tar
     tools/oci_image.py --platforms     each target and its platform, a line each
+    tools/oci_image.py --check SET_DIR VERSION IMAGE.tar
+                                       reads the image back: each platform's
+                                       program and SBOM are its archive's
 
 SET_DIR holds the release's Linux archives (shapecalc-VERSION-linux-*.tar.gz)
 and their SBOMs (the archive's name and .cdx.json). Each archive of a
@@ -149,7 +152,43 @@ def sbom_licences(path):
     return found
 
 
+def check(set_dir, version, image):
+    """Fails unless every platform's image in IMAGE holds, byte for byte,
+    the program of its archive and the archive's SBOM, and no other
+    platform is in it. Read from the tar as written, not from memory."""
+    with tarfile.open(image) as tar:
+        def blob(digest):
+            return tar.extractfile("blobs/sha256/" + digest.split(":")[1]).read()
+        top = json.loads(tar.extractfile("index.json").read())["manifests"][0]
+        index = json.loads(blob(top["digest"]))
+        seen = []
+        for entry in index["manifests"]:
+            platform = entry["platform"]
+            wanted = (platform["architecture"], platform.get("variant"))
+            target = next((t for t, p in PLATFORMS.items() if p == wanted), None)
+            if target is None:
+                sys.exit(f"oci_image: the image holds a platform that is not to be in it: {platform}")
+            seen.append(target)
+            manifest = json.loads(blob(entry["digest"]))
+            layer = tarfile.open(fileobj=io.BytesIO(gzip.decompress(blob(manifest["layers"][0]["digest"]))))
+            archive = os.path.join(set_dir, f"shapecalc-{version}-linux-{target}.tar.gz")
+            with tarfile.open(archive) as a:
+                program = a.extractfile(f"shapecalc-{version}-linux-{target}/shapecalc").read()
+            with open(archive + ".cdx.json", "rb") as f:
+                sbom = f.read()
+            if layer.extractfile("usr/bin/shapecalc").read() != program:
+                sys.exit(f"oci_image: {target}'s image does not hold its archive's program")
+            if layer.extractfile("usr/share/doc/shapecalc/sbom.cdx.json").read() != sbom:
+                sys.exit(f"oci_image: {target}'s image does not hold its archive's SBOM")
+        if sorted(seen) != sorted(PLATFORMS):
+            sys.exit(f"oci_image: the image holds {sorted(seen)}, not {sorted(PLATFORMS)}")
+    print(f"oci_image: {len(seen)} platforms, each its archive's program and SBOM")
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--check":
+        check(*sys.argv[2:])
+        return
     if sys.argv[1:] == ["--platforms"]:
         for target, (architecture, variant) in PLATFORMS.items():
             print(target, architecture, variant or "-")

@@ -237,9 +237,9 @@ def write_notices(out, program, packages, args):
         f.write("\nThe licence texts those files cite are in licenses/.\n")
         lgpl = [p for p in packages if p.licence == LGPL]
         if lgpl:
+            tarball = f"shapecalc-{args.version}.tar.gz" if args.version else "source tarball"
             text = ("Corresponding source. shapecalc's own source is the release's "
-                    "shapecalc-<version>.tar.gz: build it with a modified library to "
-                    "relink the program.")
+                    f"{tarball}: build it with a modified library to relink the program.")
             for p in lgpl:
                 if p.security in ("yes", "no") and args.source_archive:
                     text += (f" The source of {p.source} {p.source_version} is in "
@@ -251,11 +251,17 @@ def write_notices(out, program, packages, args):
                     text += (f" The source of {p.source} {p.source_version} is Debian's "
                              f"source package {p.source}, version {p.source_version}, which "
                              "Debian keeps in its snapshot archive.")
-            contact = args.contact or "the contact that SECURITY.md names"
-            text += (" For at least three years from this release, the shapecalc "
-                     "developers will also give anyone who asks the complete corresponding "
-                     "source of these libraries, on a medium customarily used for software "
-                     f"interchange, for no more than the cost of sending it. Ask {contact}.")
+            if args.contact:
+                text += (" For at least three years from this release, the shapecalc "
+                         "developers will also give anyone who asks the complete corresponding "
+                         "source of these libraries, on a medium customarily used for software "
+                         f"interchange, for no more than the cost of sending it. Ask {args.contact}.")
+            else:
+                # An unsigned set: no contact is published, so no offer
+                # that nobody could take up.
+                text += (" shapecalc has published no contact yet, so this set makes no "
+                         "written offer of source: the source is where this notice says, "
+                         "in the release or in Debian's archives.")
             # No break inside a file's name.
             text = textwrap.fill(text, 70, break_on_hyphens=False, break_long_words=False)
             f.write(f"\n{text}\n")
