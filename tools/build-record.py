@@ -74,13 +74,19 @@ def driver_programs(compiler, flags):
 
 
 def map_inputs(map_path):
-    """The absolute paths of the files a GNU ld or lld map says it read."""
-    paths = set()
+    """{path: how} for each file a GNU ld or lld map says it read: "linked"
+    for an object file, or an archive a member was taken from; "searched"
+    for an archive or shared library from which nothing was taken."""
+    found = {}
     with open(map_path, errors="replace") as f:
         for line in f:
-            for m in re.finditer(r"(?:^|(?<=[\s(]))(/[^\s()]+\.(?:a|o|so[.\d]*))(?=[\s(]|$)", line):
-                paths.add(m.group(1))
-    return paths
+            for m in re.finditer(r"(?:^|(?<=[\s(]))(/[^\s()]+\.(?:a|o|so[.\d]*))(\(?)", line):
+                path, member = m.group(1), m.group(2)
+                if member or path.endswith(".o"):
+                    found[path] = "linked"
+                else:
+                    found.setdefault(path, "searched")
+    return found
 
 
 def compile_flags(build):
@@ -244,10 +250,10 @@ def main():
         if compiler:
             for path in driver_programs(compiler, compile_flags(build)):
                 used.setdefault(path, set()).add(f"{name}: run by the compiler")
-        for path in map_inputs(os.path.join(build, "shapecalc.map")):
+        for path, how in map_inputs(os.path.join(build, "shapecalc.map")).items():
             if os.path.realpath(path).startswith(os.path.realpath(build) + os.sep):
                 continue  # the build's own objects
-            used.setdefault(path, set()).add(f"{name}: linked")
+            used.setdefault(path, set()).add(f"{name}: {how}")
             # The C library and its start files of a target with a
             # sysroot: the verified sysroot's own, nothing else.
             if target in sysroots.targets and re.search(r"/(libc\.a|crt[1in]\.o|Scrt1\.o)$", path):

@@ -18,13 +18,14 @@ anyone checks it. The statement depends on the set and the record alone
 import json
 import os
 import sys
+import urllib.parse
 
 BUILD_TYPE = "urn:shapecalc:build-type:make-release:v1"
 BUILDER = "urn:shapecalc:builder:make-release-on-a-maintainer-machine"
 
 
 def purl(p):
-    return (f"pkg:deb/debian/{p['package']}@{p['version'].replace(':', '%3A')}"
+    return (f"pkg:deb/debian/{p['package']}@{urllib.parse.quote(p['version'], safe='')}"
             f"?arch={p['arch']}&distro=debian-12")
 
 

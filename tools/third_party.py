@@ -119,8 +119,13 @@ class Package:
                      f"KNOWN in {os.path.relpath(__file__, TOP)} with its licence")
 
     def purl(self):
+        """The package URL as scanners match Debian's: the binary package,
+        its source package in upstream= (with its version where that
+        differs), qualifiers in order."""
         version = urllib.parse.quote(self.version, safe="")
-        return f"pkg:deb/debian/{self.name}@{version}?arch={self.arch}&distro=debian-12"
+        upstream = self.source if self.source_version == self.version else f"{self.source}@{self.source_version}"
+        return (f"pkg:deb/debian/{self.name}@{version}?arch={self.arch}&distro=debian-12"
+                f"&upstream={urllib.parse.quote(upstream, safe='')}")
 
 
 def sysroot_of(path):
@@ -290,6 +295,7 @@ def write_sbom(path, program, packages, args):
             "version": p.version,
             "description": p.what,
             "licenses": [{"expression": p.spdx}],
+            "supplier": {"name": "Debian"},
             "purl": p.purl(),
             "properties": properties,
         })
