@@ -1,6 +1,6 @@
 // Validates the release's provenance (an in-toto Statement v1 with a SLSA
-// Provenance v1 predicate) against provenance.schema.json (no field the
-// specifications do not name), with Ajv (pinned in this folder's lock file).
+// Provenance v1 predicate) against provenance.schema.json (no field that
+// in-toto and SLSA do not name), with Ajv (pinned in this folder's lock file).
 //   node validate_provenance.mjs FILE.intoto.json...
 import { readFileSync } from "node:fs";
 import process from "node:process";
