@@ -18,15 +18,11 @@ anyone checks it. The statement depends on the set and the record alone
 import json
 import os
 import sys
-import urllib.parse
+
+from third_party import debian_purl
 
 BUILD_TYPE = "urn:shapecalc:build-type:make-release:v1"
 BUILDER = "urn:shapecalc:builder:make-release-on-a-maintainer-machine"
-
-
-def purl(p):
-    return (f"pkg:deb/debian/{p['package']}@{urllib.parse.quote(p['version'], safe='')}"
-            f"?arch={p['arch']}&distro=debian-12")
 
 
 def main():
@@ -40,7 +36,7 @@ def main():
         record = json.load(f)
     dependencies = []
     for p in record["packages"]:
-        entry = {"uri": purl(p), "annotations": {"used": p["used"]}}
+        entry = {"uri": debian_purl(p["package"], p["version"], p["arch"]), "annotations": {"used": p["used"]}}
         if p.get("sha256"):
             entry["digest"] = {"sha256": p["sha256"]}
         dependencies.append(entry)

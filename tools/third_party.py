@@ -119,13 +119,16 @@ class Package:
                      f"KNOWN in {os.path.relpath(__file__, TOP)} with its licence")
 
     def purl(self):
-        """The package URL as scanners match Debian's: the binary package,
-        its source package in upstream= (with its version where that
-        differs), qualifiers in order."""
-        version = urllib.parse.quote(self.version, safe="")
         upstream = self.source if self.source_version == self.version else f"{self.source}@{self.source_version}"
-        return (f"pkg:deb/debian/{self.name}@{version}?arch={self.arch}&distro=debian-12"
-                f"&upstream={urllib.parse.quote(upstream, safe='')}")
+        return debian_purl(self.name, self.version, self.arch, upstream)
+
+
+def debian_purl(name, version, arch, upstream=None):
+    """A Debian package's URL as scanners match it: the binary package, and
+    its source package in upstream= (with its version where that differs),
+    qualifiers in order."""
+    purl = f"pkg:deb/debian/{name}@{urllib.parse.quote(version, safe='')}?arch={arch}&distro=debian-12"
+    return purl + (f"&upstream={urllib.parse.quote(upstream, safe='')}" if upstream else "")
 
 
 def sysroot_of(path):
