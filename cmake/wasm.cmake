@@ -1,6 +1,7 @@
 # What the WebAssembly build makes beside the module:
-#   npm/        the npm package's folder, and shapecalc-<version>.tgz from
-#               `npm pack` in it: the module, the launcher as its command,
+#   npm/        the npm package's folder, and shapecalc-<version>.tgz
+#               packed from it as `npm pack` lays it out (tools/npm_pack.py
+#               and gzip, so that no Node decides its bytes): the module, the launcher as its command,
 #               the manual page as it holds under Node, README, LICENSE,
 #               and the terms of the libraries linked into the module
 #               (copyright, third-party/); no dependencies and no install
@@ -8,7 +9,7 @@
 #   web/        the page: wasm/page/'s HTML, CSS and JavaScript, and the module
 #               after binaryen's Asyncify pass, which lets the page pause
 #               the program while it waits for a line of input
-find_program(NPM npm REQUIRED)
+find_program(GZIP gzip REQUIRED)
 find_program(WASM_OPT wasm-opt REQUIRED)
 find_program(PYTHON3 python3 REQUIRED)
 find_program(SED sed REQUIRED)
@@ -26,14 +27,14 @@ add_custom_command(OUTPUT ${npm_tarball}
   COMMAND ${PYTHON3} tools/third_party.py ${PROJECT_BINARY_DIR}/shapecalc.map shapecalc.wasm ${npm_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${npm_dir}/
   COMMAND chmod 0755 ${npm_dir}/bin/shapecalc.mjs
-  # npm keeps the files' modes: the same ones whatever the umask.
+  # The package keeps the files' modes: the same ones whatever the umask.
   COMMAND chmod -R a+rX,go-w ${npm_dir}
-  COMMAND ${NPM} pack --silent --pack-destination ${PROJECT_BINARY_DIR} ${npm_dir} > /dev/null
+  COMMAND ${PYTHON3} tools/npm_pack.py ${npm_dir} | ${GZIP} -9n > ${npm_tarball}
   DEPENDS shapecalc ${npm_dir}/package.json
     wasm/npm/shapecalc.mjs wasm/launcher.mjs man/shapecalc.1 man/node.sed
-    tools/third_party.py packaging/copyright README.md LICENSE
+    tools/third_party.py tools/npm_pack.py packaging/copyright README.md LICENSE
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-  COMMENT "npm pack: shapecalc-${PROJECT_VERSION}.tgz"
+  COMMENT "npm package: shapecalc-${PROJECT_VERSION}.tgz"
   VERBATIM)
 add_custom_target(npm_package ALL DEPENDS ${npm_tarball})
 

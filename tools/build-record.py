@@ -43,7 +43,7 @@ def run(*args):
 # strips the program, and what the WebAssembly build packs the npm package
 # and the page with (CMake's cache).
 COMPILER_KEYS = ("CMAKE_CXX_COMPILER", "CMAKE_AR", "CMAKE_RANLIB", "CMAKE_LINKER")
-CACHE_KEYS = ("CMAKE_OBJCOPY", "NPM", "WASM_OPT", "PYTHON3", "SED", "MANDOC")
+CACHE_KEYS = ("CMAKE_OBJCOPY", "GZIP", "WASM_OPT", "PYTHON3", "SED", "MANDOC")
 
 
 def build_programs(build):
