@@ -288,6 +288,14 @@ def main():
         packages.setdefault(key, dict(record, used=set()))["used"].update(used[path])
     if unowned:
         sys.exit("build-record: no Debian package installed these files: " + ", ".join(sorted(unowned)))
+    # A version no Debian 12 list offers any more cannot be installed by
+    # whoever rebuilds the set from this record.
+    gone = [f"{p['package']} {p['version']}" for p in packages.values()
+            if p["source"] == "installed" and not p["suites"]]
+    if gone:
+        sys.exit("build-record: installed here at a version no Debian 12 list offers, so that "
+                 "nobody could rebuild the set with it: " + ", ".join(sorted(gone)) +
+                 " (apt-get install --only-upgrade the package)")
     for record in sysroots.packages:  # every package a sysroot was made from
         key = (record["package"], record["arch"], record["version"])
         packages.setdefault(key, dict(record, used={"in a sysroot"}))
