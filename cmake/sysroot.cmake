@@ -1,5 +1,5 @@
 # SHAPECALC_LIBC_SYSROOT: a folder holding a Debian libc6-dev (with
-# linux-libc-dev) unpacked, as tools/sysroot makes it, whose C library
+# linux-libc-dev) unpacked, as release/sysroot makes it, whose C library
 # everything is compiled and linked against in place of the toolchain's
 # own: a release's static programs carry the newest C library Debian
 # publishes, not the one the (cross) compiler came with.
@@ -11,7 +11,7 @@
 # sysroot's, so that #include_next still finds each header's next one.
 # The start files and libraries are found in the sysroot first (-B, -L).
 set(SHAPECALC_LIBC_SYSROOT "" CACHE PATH
-  "A Debian libc6-dev unpacked (tools/sysroot) to build and link against")
+  "A Debian libc6-dev unpacked (release/sysroot) to build and link against")
 if(NOT SHAPECALC_LIBC_SYSROOT)
   return()
 endif()

@@ -24,7 +24,7 @@ add_custom_command(OUTPUT ${npm_tarball}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_dir}/man
   COMMAND ${SED} -f man/node.sed man/shapecalc.1 > ${npm_dir}/man/shapecalc.1
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${npm_dir}/third-party
-  COMMAND ${PYTHON3} tools/third_party.py ${PROJECT_BINARY_DIR}/shapecalc.map shapecalc.wasm ${npm_dir}
+  COMMAND ${PYTHON3} release/third_party.py ${PROJECT_BINARY_DIR}/shapecalc.map shapecalc.wasm ${npm_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${npm_dir}/
   COMMAND chmod 0755 ${npm_dir}/bin/shapecalc.mjs
   # The package keeps the files' modes: the same ones whatever the umask.
@@ -32,7 +32,7 @@ add_custom_command(OUTPUT ${npm_tarball}
   COMMAND ${PYTHON3} tools/npm_pack.py ${npm_dir} | ${GZIP} -9n > ${npm_tarball}
   DEPENDS shapecalc ${npm_dir}/package.json
     wasm/npm/shapecalc.mjs wasm/launcher.mjs man/shapecalc.1 man/node.sed
-    tools/third_party.py tools/npm_pack.py packaging/copyright README.md LICENSE
+    release/third_party.py tools/npm_pack.py packaging/copyright README.md LICENSE
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   COMMENT "npm package: shapecalc-${PROJECT_VERSION}.tgz"
   VERBATIM)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the release's container image: an OCI image layout, as one tar.
 
-    tools/oci_image.py SET_DIR VERSION COMMIT EPOCH OUT.tar
-    tools/oci_image.py --platforms     each target and its platform, a line each
-    tools/oci_image.py --check SET_DIR VERSION IMAGE.tar
+    release/oci_image.py SET_DIR VERSION COMMIT EPOCH OUT.tar
+    release/oci_image.py --platforms     each target and its platform, a line each
+    release/oci_image.py --check SET_DIR VERSION IMAGE.tar
                                        reads the image back: each platform's
                                        program and SBOM are its archive's
 

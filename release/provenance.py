@@ -2,13 +2,13 @@
 """Writes the release set's provenance: an in-toto Statement v1 whose
 predicate is SLSA Provenance v1.
 
-    tools/provenance.py SET_DIR RECORD.json OUT.json
+    release/provenance.py SET_DIR RECORD.json OUT.json
 
 Every file that SHA256SUMS names is a subject, with its SHA-256. The
 build's external parameters are the commit and the source tarball (by
 digest); its resolved dependencies are the build record's Debian packages,
 each by package URL and, where one was downloaded or the signed lists give
-it, the .deb's SHA-256. The builder is what it is: tools/make-release run
+it, the .deb's SHA-256. The builder is what it is: release/make-release run
 by a maintainer on a Debian 12 machine, no hosted build service, so this
 is SLSA Build Level 1: rebuilding the set from the build record is how
 anyone checks it. The statement depends on the set and the record alone

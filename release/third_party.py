@@ -2,7 +2,7 @@
 """Writes the licence notices of a built program into a release folder,
 and its software bill of materials.
 
-    tools/third_party.py LINK_MAP PROGRAM OUT_DIR [options]
+    release/third_party.py LINK_MAP PROGRAM OUT_DIR [options]
       --sbom FILE            also write a CycloneDX 1.5 JSON SBOM to FILE
       --program-file PATH    the published program, for the SBOM's SHA-256
       --version VERSION      shapecalc's version, for the SBOM
@@ -16,7 +16,7 @@ C library, GCC's or LLVM's runtime, MinGW-w64's. Which ones is read from
 the linker itself: the map it wrote when it linked the program (the build
 asks for one, shapecalc.map beside the program), and every archive member
 and object file it took from outside the build is traced to the Debian
-package it came from: one that dpkg installed, or one that tools/sysroot
+package it came from: one that dpkg installed, or one that release/sysroot
 unpacked into a sysroot (its .shapecalc-sysroot names each package).
 
 The facts (each library, its Debian binary package and version, the

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the release set's build record: every input of its bytes.
 
-    tools/build-record.py OUT.json --build TARGET=DIR... --sysroots DIR
+    release/build-record.py OUT.json --build TARGET=DIR... --sysroots DIR
         --commit C --tarball FILE --epoch E [--lists DIR]... [--tool NAME]...
 
 Read from what the build used, not from a list kept by hand:
