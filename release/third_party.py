@@ -60,9 +60,11 @@ SYSROOT_MARK = ".shapecalc-sysroot"
 # repackages it: its version less the "crossN" suffix is that source's).
 GCC_RUNTIME = ("GCC's runtime libraries", "GPL-3+ with GCC-exception-3.1 exception",
                "GPL-3.0-or-later WITH GCC-exception-3.1")
+# glibc's terms are read from its copyright file (GLIBC below), so that
+# the notices and the SBOM say what the file says.
 KNOWN = [
-    (r"libc6-dev", "the GNU C Library (glibc)", "LGPL-2.1+", "LGPL-2.1-or-later", None),
-    (r"libc6-dev-.*-cross", "the GNU C Library (glibc)", "LGPL-2.1+", "LGPL-2.1-or-later", "glibc"),
+    (r"libc6-dev", "the GNU C Library (glibc)", None, None, None),
+    (r"libc6-dev-.*-cross", "the GNU C Library (glibc)", None, None, "glibc"),
     (r"lib(gcc|stdc\+\+)-(\d+)-dev", *GCC_RUNTIME, None),
     (r"lib(gcc|stdc\+\+)-(\d+)-dev-.*-cross", *GCC_RUNTIME, r"gcc-\2"),
     (r"(gcc|g\+\+)-mingw-w64-x86-64-(posix|win32)", *GCC_RUNTIME, None),
@@ -97,6 +99,54 @@ def linked_files(map_path):
     return sorted(os.path.realpath(f) for f in files)
 
 
+# The sections of glibc's Debian copyright file ("* " at the start of a
+# line), each with its terms in short and as SPDX; None for a section of
+# programs or tests, no code of which is in the library. A section not
+# here stops the notices until it is read and added.
+GLIBC = [
+    (r"Most of the GNU C library ", "LGPL-2.1+", "LGPL-2.1-or-later"),
+    (r"The utilities associated with GNU C library ", None, None),
+    (r"All code incorporated from 4\.4 BSD ", "BSD-3-clause", "BSD-3-Clause"),
+    (r"The DNS resolver code, taken from BIND ", "HPND-DEC", "HPND-DEC"),
+    (r"The ISC portions ", "ISC", "ISC"),
+    (r"The Sun RPC support ", "BSD-3-clause", "BSD-3-Clause"),
+    (r"The following CMU license covers some of the support code for Mach", "CMU-Mach", "CMU-Mach"),
+    (r"The file if_ppp\.h ", "BSD-3-clause", "BSD-3-Clause"),
+    (r"The following license covers the files from Intel", "BSD-3-clause", "BSD-3-Clause"),
+    (r"The files inet/getnameinfo\.c and sysdeps/posix/getaddrinfo\.c ", "Inner-Net-2.0", "Inner-Net-2.0"),
+    (r"The file sunrpc/des_impl\.c ", "LGPL-2.1+", "LGPL-2.1-or-later"),
+    (r"The libidn code ", "LGPL-2.1+", "LGPL-2.1-or-later"),
+    (r"The following notice applies to portions of libidn/nfkc\.c", "LGPL-2.1+", "LGPL-2.1-or-later"),
+    (r"The following applies to portions of libidn/punycode\.c", "RFC3492", "LicenseRef-RFC3492"),
+    (r"The file inet/rcmd\.c ", "BSD-3-clause", "BSD-3-Clause"),
+    (r"The posix/rxspencer tests ", None, None),
+    (r"The file posix/PCRE\.tests ", None, None),
+    (r"Files from Sun fdlibm ", "SunPro", "SunPro"),
+    (r"Part of stdio-common/tst-printf\.c ", None, None),
+    (r"Various long double libm functions ", "LGPL-2.1+", "LGPL-2.1-or-later"),
+]
+
+
+def glibc_terms(copyright_path):
+    """(short, SPDX) of glibc's library code, from its copyright file."""
+    with open(copyright_path, errors="replace") as f:
+        headings = [line[2:] for line in f if line.startswith("* ")]
+    short, spdx = [], []
+    for heading in headings:
+        for pattern, name, expression in GLIBC:
+            if re.match(pattern, heading):
+                if name and name not in short:
+                    short.append(name)
+                    spdx.append(expression)
+                break
+        else:
+            sys.exit(f"{copyright_path}: a section this release has not read: {heading.strip()}; "
+                     f"add it to GLIBC in {os.path.relpath(__file__, TOP)} with its terms")
+    if not spdx:
+        sys.exit(f"{copyright_path}: no section of glibc's terms found")
+    return " and ".join(short), " AND ".join(spdx)
+
+
 class Package:
     """A Debian binary package that code was taken from, and its facts."""
 
@@ -109,6 +159,8 @@ class Package:
             m = re.fullmatch(pattern, name)
             if m:
                 self.what, self.licence, self.spdx = what, licence, spdx
+                if licence is None:
+                    self.licence, self.spdx = glibc_terms(copyright)
                 if upstream:  # a cross toolchain's repackaging
                     self.source = m.expand(upstream)
                     self.source_version = re.sub(r"cross\d+$", "", version)
