@@ -125,11 +125,13 @@ def layer_entries(archive):
 
 def licence_expression(expressions):
     """One SPDX expression for all of `expressions`, the first (the
-    program's own) first, each only once; compound ones in parentheses."""
+    program's own) first, each term only once: a conjunction is taken
+    term by term, anything with OR kept whole in parentheses."""
     seen = []
     for e in expressions:
-        if e not in seen:
-            seen.append(e)
+        for term in ([e] if " OR " in e else e.split(" AND ")):
+            if term not in seen:
+                seen.append(term)
     seen = seen[:1] + sorted(seen[1:])
     return " AND ".join(f"({e})" if (" AND " in e or " OR " in e) and len(seen) > 1 else e
                         for e in seen)
