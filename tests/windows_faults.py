@@ -47,11 +47,24 @@ NAMES = {"5": "ERROR_ACCESS_DENIED", "6": "ERROR_INVALID_HANDLE", "112": "ERROR_
 
 
 def execute(command, data, plan, counts):
-    with tempfile.TemporaryFile() as given:
-        given.write(data)
-        given.seek(0)
-        env = dict(os.environ, SHAPECALC_FAULT=plan, SHAPECALC_FAULT_COUNTS=counts)
-        r = subprocess.run(command, stdin=given, capture_output=True, env=env, timeout=60)
+    # The program writes its counts at its first call on a standard handle;
+    # with no counts, Wine never got as far as running it (this happens,
+    # rarely, under load: status 1, no output), and the run is made again.
+    # A fault of the program cannot hide there: none of its code ran.
+    for attempt in range(3):
+        if os.path.exists(counts):
+            os.remove(counts)
+        with tempfile.TemporaryFile() as given:
+            given.write(data)
+            given.seek(0)
+            env = dict(os.environ, SHAPECALC_FAULT=plan, SHAPECALC_FAULT_COUNTS=counts)
+            r = subprocess.run(command, stdin=given, capture_output=True, env=env, timeout=60)
+        if os.path.exists(counts):
+            break
+        print(f"   (Wine did not start the program for '{plan}': status {r.returncode}, "
+              f"{r.stderr[-200:]!r}; run again)")
+    else:
+        sys.exit(f"Wine did not start the program three times for '{plan}'")
     with open(counts) as f:
         read, written = (int(n) for n in f.read().split())
     return r.stdout, r.stderr, r.returncode, {"read": read, "write": written}
