@@ -76,7 +76,6 @@ KNOWN = [
     (r"lib(c\+\+|c\+\+abi|clang-rt)-\d+-dev-wasm32", "LLVM's runtime libraries",
      "Apache-2.0-with-LLVM-exception", "Apache-2.0 WITH LLVM-exception", None),
 ]
-LGPL = "LGPL-2.1+"
 
 
 def run(command, **kwargs):
@@ -170,6 +169,11 @@ class Package:
             sys.exit(f"{name}: a library this release has not seen; add it to "
                      f"KNOWN in {os.path.relpath(__file__, TOP)} with its licence")
 
+    def lgpl(self):
+        """Whether its terms include the LGPL, whose written offer of source
+        and security updates the notices give: the C library's."""
+        return "LGPL-2.1+" in self.licence.split(" and ")
+
     def purl(self):
         upstream = self.source if self.source_version == self.version else f"{self.source}@{self.source_version}"
         return debian_purl(self.name, self.version, self.arch, upstream)
@@ -231,7 +235,7 @@ def upstream_stanzas():
 
 def updates(p):
     """What the package's security updates are, in words; None if not the C library."""
-    if p.licence != LGPL:
+    if not p.lgpl():
         return None
     if p.security == "yes":
         return ("Debian 12 publishes this library's security updates for this\n"
@@ -295,7 +299,7 @@ def write_notices(out, program, packages, args):
             if updates(p):
                 f.write(f"  Security updates: {updates(p)}.\n")
         f.write("\nThe licence texts those files cite are in licenses/.\n")
-        lgpl = [p for p in packages if p.licence == LGPL]
+        lgpl = [p for p in packages if p.lgpl()]
         if lgpl:
             tarball = f"shapecalc-{args.version}.tar.gz" if args.version else "source tarball"
             text = ("Corresponding source. shapecalc's own source is the release's "
